@@ -1,0 +1,35 @@
+#include "host/http.h"
+
+namespace host {
+
+std::string UrlEscape(std::string_view text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else if (c == ' ') {
+            out += '+';
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string EncodeForm(const Form& form) {
+    std::string out;
+    for (const auto& [k, v] : form) {
+        if (!out.empty()) out += '&';
+        out += UrlEscape(k);
+        out += '=';
+        out += UrlEscape(v);
+    }
+    return out;
+}
+
+}  // namespace host

@@ -1,0 +1,95 @@
+#pragma once
+// The frame loop. One frame: clock, HTTP poll, input, Start of new components, Update,
+// routines, animators and particles, drawing, end-of-frame routines, destroyed
+// components, then a pending scene change.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/scene.h"
+
+namespace host {
+
+struct Host;
+
+class Engine {
+   public:
+    using SceneBuilder = std::function<void(Scene&)>;
+    using ActionFn = std::function<void(const std::vector<std::string>& args)>;
+
+    explicit Engine(Host& host);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    Host& GetHost() const { return host_; }
+
+    void RegisterScene(std::string name, SceneBuilder builder);
+    bool HasScene(std::string_view name) const;
+    // Loads a scene by name: at once when no scene runs, otherwise at the end of the
+    // current frame. Returns false for an unknown name (logged).
+    bool LoadScene(std::string_view name);
+    Scene* CurrentScene() const { return scene_.get(); }
+    // Components that survive scene changes.
+    const std::vector<std::unique_ptr<Component>>& Persistent() const { return persistent_; }
+    Component* FindComponent(std::string_view name) const;
+
+    // Bound operations by name ("MainMenu.ChooseGameMode"), for layouts and the console.
+    void RegisterAction(std::string name, ActionFn fn);
+    void UnregisterActionsWithPrefix(std::string_view prefix);
+    // Calls "Name.Op(arg1,arg2)" or "Name.Op"; false when unknown or malformed.
+    bool CallAction(std::string_view call, std::string* error = nullptr);
+    bool HasAction(std::string_view name) const;
+    std::vector<std::string> ActionNames() const;
+    // Splits "A.B(x,y)" into "A.B" and {"x","y"}.
+    static bool ParseCall(std::string_view call, std::string& name, std::vector<std::string>& args);
+
+    // Escape / the back key: the most recently added handler that returns true takes it.
+    int AddBackHandler(std::function<bool()> handler);
+    void RemoveBackHandler(int id);
+
+    // One frame. Returns false once the app has been asked to quit.
+    bool Frame();
+    // Delivers input as if it came from the window this frame (tests and the console).
+    void Inject(const InputEvent& event) { injected_.push_back(event); }
+    // Taps an element by name as a player would; false (with the reason) when refused.
+    bool Tap(std::string_view elementName, std::string* error = nullptr);
+
+    void Pause(bool paused);
+    bool Paused() const { return paused_; }
+    // Flushes both stores and destroys every scene and component.
+    void Shutdown();
+
+    // Drawing: off when the console runs frames that nobody looks at.
+    void SetDrawEveryFrame(bool on) { drawEveryFrame_ = on; }
+    bool Draw(bool force = false);
+    uint64_t Frames() const { return frames_; }
+
+   private:
+    void SwitchScene();
+    void Dispatch(const InputEvent& e);
+    void Animate(Element& e, float dt);
+    void DestroyComponent(std::unique_ptr<Component> c);
+
+    Host& host_;
+    std::map<std::string, SceneBuilder, std::less<>> builders_;
+    std::unique_ptr<Scene> scene_;
+    std::string pendingScene_;
+    std::vector<std::unique_ptr<Component>> persistent_;
+    std::map<std::string, ActionFn, std::less<>> actions_;
+    std::vector<std::pair<int, std::function<bool()>>> backHandlers_;
+    int nextBackHandler_ = 1;
+    std::vector<InputEvent> injected_;
+    std::vector<InputEvent> events_;
+    Element* pressedElement_ = nullptr;
+    bool paused_ = false;
+    bool shutDown_ = false;
+    bool drawEveryFrame_ = true;
+    uint64_t frames_ = 0;
+    friend class Scene;
+};
+
+}  // namespace host

@@ -1,0 +1,24 @@
+#pragma once
+// Plain stored preferences: integers and texts by key. Values live in memory; Save()
+// writes what changed since the last save, durably, in one go.
+
+#include <string>
+#include <string_view>
+
+namespace host {
+
+class Prefs {
+   public:
+    virtual ~Prefs() = default;
+
+    virtual int GetInt(std::string_view key, int defaultValue = 0) const = 0;
+    virtual void SetInt(std::string_view key, int value) = 0;
+    virtual std::string GetString(std::string_view key, std::string_view defaultValue = {}) const = 0;
+    virtual void SetString(std::string_view key, std::string_view value) = 0;
+    virtual bool HasKey(std::string_view key) const = 0;
+    virtual void DeleteKey(std::string_view key) = 0;
+    // Flushes dirty keys; returns false when the write failed (the values stay dirty).
+    virtual bool Save() = 0;
+};
+
+}  // namespace host

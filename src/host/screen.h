@@ -1,0 +1,351 @@
+#pragma once
+// The retained element tree that presenters write to, and the screen that draws it.
+//
+// Coordinates are design units of the 1080x1920 portrait frame, y growing downwards.
+// Each element is placed in its parent's rectangle by anchors (fractions of the parent,
+// 0..1), a pivot (a fraction of its own size), a position (offset of the pivot from the
+// anchor point) and a size (added to the anchored span, as in the usual UI layouts: with
+// anchorMin == anchorMax the size is the element's size; with a stretched anchor it is
+// the amount added to the stretched span).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+class Animator;
+
+struct Vec2 {
+    float x = 0, y = 0;
+    bool operator==(const Vec2&) const = default;
+};
+
+struct Rect {
+    float x = 0, y = 0, w = 0, h = 0;
+    bool Contains(float px, float py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+    bool operator==(const Rect&) const = default;
+};
+
+struct Color {
+    uint8_t r = 255, g = 255, b = 255, a = 255;
+    bool operator==(const Color&) const = default;
+    // "#RRGGBB" or "#RRGGBBAA"; returns false on a bad text.
+    static bool Parse(std::string_view text, Color& out);
+    std::string ToHex() const;  // "#RRGGBBAA"
+};
+
+enum class ElementType { Element, Label, Image, Button, InputField, ParticleEffect, ScrollGrid };
+std::string_view ElementTypeName(ElementType type);
+
+// A revision counter of everything drawn; the screen redraws only when it moved.
+uint64_t DrawRevision();
+void MarkDrawDirty();
+
+class Element {
+   public:
+    explicit Element(std::string name, ElementType type = ElementType::Element);
+    virtual ~Element();
+    Element(const Element&) = delete;
+    Element& operator=(const Element&) = delete;
+
+    const std::string& Name() const { return name_; }
+    ElementType Type() const { return type_; }
+
+    // Tree
+    Element* Parent() const { return parent_; }
+    const std::vector<std::unique_ptr<Element>>& Children() const { return children_; }
+    Element& AddChild(std::unique_ptr<Element> child);
+    template <class T, class... A>
+    T& Add(A&&... args) {
+        return static_cast<T&>(AddChild(std::make_unique<T>(std::forward<A>(args)...)));
+    }
+    std::unique_ptr<Element> RemoveChild(Element& child);
+    void ClearChildren();
+    // Depth-first search of the subtree (this element included) by name.
+    Element* Find(std::string_view name);
+    const Element* Find(std::string_view name) const;
+    template <class T>
+    T* FindAs(std::string_view name) {
+        Element* e = Find(name);
+        return e ? dynamic_cast<T*>(e) : nullptr;
+    }
+    // "Root/Menu/Title"
+    std::string Path() const;
+    void SetSiblingIndex(size_t index);
+    void SetAsLastSibling();
+
+    // Activity: an element is shown only when it and all its parents are active.
+    bool Active() const { return active_; }
+    void SetActive(bool active);
+    bool ActiveInHierarchy() const;
+
+    // Placement
+    Vec2 anchorMin{0.5f, 0.5f}, anchorMax{0.5f, 0.5f}, pivot{0.5f, 0.5f};
+    Vec2 position;  // anchored position of the pivot
+    Vec2 size;      // size delta
+    void SetPosition(Vec2 p) { position = p; MarkDrawDirty(); }
+    void SetSize(Vec2 s) { size = s; MarkDrawDirty(); }
+    // The rectangle in design units given the parent's rectangle.
+    Rect LocalRect(const Rect& parentRect) const;
+    // The rectangle in design units, walking up the tree (the root spans `frame`).
+    Rect WorldRect(const Rect& frame = Rect{0, 0, 1080, 1920}) const;
+
+    // Presentation shared by every type
+    float alpha = 1.0f;    // multiplies the alpha of this subtree
+    float scale = 1.0f;    // about the pivot; multiplies down the subtree
+    Vec2 offset;           // animation offset added to the position
+    float rotation = 0;    // degrees, about the pivot
+    bool blocksInput = false;  // a full-window panel that swallows taps (modal windows)
+    std::string skinGroup;     // colour skins restyle elements by group
+    float EffectiveAlpha() const;
+
+    Animator* GetAnimator() const { return animator_.get(); }
+    void SetAnimator(std::unique_ptr<Animator> animator);
+
+    // Whether a tap reaches this element (Button or InputField, interactable and shown).
+    virtual bool Interactable() const { return false; }
+
+   protected:
+    std::string name_;
+    ElementType type_;
+    Element* parent_ = nullptr;
+    std::vector<std::unique_ptr<Element>> children_;
+    std::unique_ptr<Animator> animator_;
+    bool active_ = true;
+};
+
+enum class HAlign { Left, Center, Right };
+enum class VAlign { Top, Middle, Bottom };
+
+// Font faces the game ships. Greek and Russian need Lato (Montserrat has no Greek).
+enum class Font { MontserratSemiBold, MontserratMedium, LatoBold, LatoRegular };
+std::string_view FontName(Font font);
+bool ParseFont(std::string_view name, Font& out);
+
+class Label : public Element {
+   public:
+    explicit Label(std::string name) : Element(std::move(name), ElementType::Label) {}
+    const std::string& Text() const { return text_; }
+    void SetText(std::string_view text);
+
+    Font font = Font::MontserratSemiBold;
+    float fontSize = 48;   // design units
+    float minFontSize = 0; // > 0: shrink down to this size until the text fits
+    Color color{255, 255, 255, 255};
+    HAlign hAlign = HAlign::Center;
+    VAlign vAlign = VAlign::Middle;
+    bool wrap = true;
+    bool upperCase = false;
+    Color shadow{0, 0, 0, 0};  // drop shadow when alpha > 0
+    float lineSpacing = 1.0f;
+
+   private:
+    std::string text_;
+};
+
+// Shapes the screen draws itself (cached as textures) where no picture is given.
+enum class Shape { None, Rect, RoundRect, Lozenge, Circle, Ring, VerticalGradient };
+std::string_view ShapeName(Shape shape);
+bool ParseShape(std::string_view name, Shape& out);
+
+enum class FillMethod { None, Horizontal, Vertical, Radial360 };
+
+class Image : public Element {
+   public:
+    explicit Image(std::string name, ElementType type = ElementType::Image) : Element(std::move(name), type) {}
+
+    // A picture path under data/ ("FlagIcons/EN"); empty draws the shape.
+    const std::string& Sprite() const { return sprite_; }
+    void SetSprite(std::string_view sprite);
+    const Color& GetColor() const { return color_; }
+    void SetColor(Color c);
+    float FillAmount() const { return fill_; }
+    void SetFillAmount(float f);
+
+    Shape shape = Shape::Rect;
+    Color color2{0, 0, 0, 255};      // second gradient stop
+    Color outlineColor{0, 0, 0, 0};  // rim
+    float outlineWidth = 0;
+    float cornerRadius = 24;
+    FillMethod fillMethod = FillMethod::None;
+    bool preserveAspect = true;
+
+   protected:
+    std::string sprite_;
+    Color color_{255, 255, 255, 255};
+    float fill_ = 1.0f;
+};
+
+// A named list of actions bound to a control ("MainMenu.ChooseGameMode(classic)").
+class ActionList {
+   public:
+    struct Entry {
+        std::string name;
+        std::function<void()> fn;
+    };
+    void AddListener(std::string name, std::function<void()> fn) { entries_.push_back({std::move(name), std::move(fn)}); }
+    void RemoveAllListeners() { entries_.clear(); }
+    void Invoke() const;
+    bool Holds(std::string_view name) const;
+    std::vector<std::string> Names() const;
+    size_t Count() const { return entries_.size(); }
+
+   private:
+    std::vector<Entry> entries_;
+};
+
+class Button : public Image {
+   public:
+    explicit Button(std::string name) : Image(std::move(name), ElementType::Button) {}
+
+    bool Interactable() const override { return interactable_ && ActiveInHierarchy(); }
+    bool IsInteractable() const { return interactable_; }
+    void SetInteractable(bool on);
+
+    // State pictures: empty means the element's own sprite (tinted for pressed/disabled).
+    std::string normalSprite, pressedSprite, disabledSprite;
+    Color pressedColor{220, 220, 220, 255};
+    Color disabledColor{200, 200, 200, 128};
+    bool pressed = false;
+    // The picture and tint the button shows now.
+    const std::string& CurrentSprite() const;
+    Color CurrentColor() const;
+
+    ActionList onClick;
+
+   private:
+    bool interactable_ = true;
+};
+
+class InputField : public Image {
+   public:
+    explicit InputField(std::string name) : Image(std::move(name), ElementType::InputField) {}
+    bool Interactable() const override { return interactable && ActiveInHierarchy(); }
+
+    const std::string& Text() const { return text_; }
+    void SetText(std::string_view text);  // clipped to characterLimit code points
+    void Append(std::string_view text);
+    void Backspace();
+
+    bool interactable = true;
+    bool focused = false;
+    bool multiLine = true;
+    int characterLimit = 0;  // 0: no limit
+    std::string placeholder;
+    Font font = Font::MontserratMedium;
+    float fontSize = 44;
+    Color textColor{255, 255, 255, 255};
+    Color placeholderColor{255, 255, 255, 120};
+    std::function<void(const std::string&)> onValueChanged;
+    std::function<void(const std::string&)> onEndEdit;
+
+   private:
+    std::string text_;
+};
+
+// A particle burst or stream, simulated on the frame loop, drawn by the screen.
+class ParticleEffect : public Element {
+   public:
+    explicit ParticleEffect(std::string name) : Element(std::move(name), ElementType::ParticleEffect) {}
+
+    enum class Kind { Money, Firework, Snow, Confetti, Sparkle };
+    struct Particle {
+        float x, y, vx, vy, life, maxLife, size, spin, angle;
+        Color color;
+    };
+
+    Kind kind = Kind::Sparkle;
+    float rate = 30;          // particles a second while emitting
+    float duration = 2;       // seconds of emission per Play(); 0 = until Stop()
+    float lifetime = 2;
+    float speed = 400;
+    float gravity = 600;
+    float particleSize = 24;
+    std::vector<Color> palette;
+    std::string sprite;       // optional picture per particle (money notes)
+    uint32_t seed = 1;
+
+    void Play();
+    void Stop();              // stops emitting; live particles finish
+    void Clear();
+    bool IsPlaying() const { return emitting_ || !particles_.empty(); }
+    bool IsEmitting() const { return emitting_; }
+    void Simulate(float dt);  // called by the engine each frame
+    const std::vector<Particle>& Particles() const { return particles_; }
+
+   private:
+    uint32_t NextRandom();
+    float Rand01();
+    bool emitting_ = false;
+    float elapsed_ = 0, carry_ = 0;
+    uint32_t rng_ = 1;
+    std::vector<Particle> particles_;
+};
+
+// A recycling grid: only the cells in view exist; `drawCell` fills cell `index`.
+class ScrollGrid : public Element {
+   public:
+    explicit ScrollGrid(std::string name) : Element(std::move(name), ElementType::ScrollGrid) {}
+
+    void SetCellCount(int count);  // resets the scroll to the top
+    int CellCount() const { return cellCount_; }
+    void ScrollBy(float dy);
+    float ScrollOffset() const { return scroll_; }
+    void Refresh();                // rebuilds the visible cells through drawCell
+
+    int columns = 3;
+    Vec2 cellSize{300, 300};
+    Vec2 spacing{20, 20};
+    // Builds an empty cell element (from the layout's cell template).
+    std::function<std::unique_ptr<Element>()> makeCell;
+    std::function<void(int index, Element& cell)> drawCell;
+    int FirstVisible() const { return first_; }
+
+   private:
+    int cellCount_ = 0;
+    float scroll_ = 0;
+    int first_ = 0;
+};
+
+// Window input in design units, produced by the screen.
+struct InputEvent {
+    enum class Type { PointerDown, PointerUp, PointerMove, Wheel, Back, Text, Backspace, Enter, Quit, Resize, Pause, Resume };
+    Type type = Type::PointerDown;
+    float x = 0, y = 0;  // design units (pointer and wheel)
+    std::string text;    // Text
+};
+
+struct TextSize {
+    float width = 0, height = 0;
+    int lines = 0;
+};
+
+class Screen {
+   public:
+    virtual ~Screen() = default;
+    virtual bool Headless() const = 0;
+    // Window size in pixels and the letterboxed rectangle the design frame fills.
+    virtual int PixelWidth() const = 0;
+    virtual int PixelHeight() const = 0;
+    virtual Rect Viewport() const = 0;
+
+    virtual void PollEvents(std::vector<InputEvent>& out) = 0;
+    // Draws the tree. Does nothing when nothing changed since the last drawn frame,
+    // unless `force` is set. Returns whether it drew.
+    virtual bool Render(const Element& root, bool force = false) = 0;
+    // The last drawn frame (the whole of it, or its top `topRows` rows in design
+    // pixels when > 0) as a 24-bit RGB PNG at the design size.
+    virtual bool SaveScreenshot(const std::string& path, int topRows = 0) = 0;
+
+    // Measures text as a label would lay it out (for fit checks and tools).
+    virtual TextSize MeasureText(Font font, float size, std::string_view text, float wrapWidth) = 0;
+
+    virtual void StartTextInput() = 0;
+    virtual void StopTextInput() = 0;
+};
+
+}  // namespace host
