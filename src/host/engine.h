@@ -67,10 +67,13 @@ class Engine {
     void SetDrawEveryFrame(bool on) { drawEveryFrame_ = on; }
     bool Draw(bool force = false);
     uint64_t Frames() const { return frames_; }
+    // Services polled once per frame beside HTTP (games service, ads, push, speech).
+    int AddPoller(std::function<void()> poll);
 
    private:
     void SwitchScene();
     void Dispatch(const InputEvent& e);
+    bool TapElement(Element& element, std::string* error);
     void Animate(Element& e, float dt);
     void DestroyComponent(std::unique_ptr<Component> c);
 
@@ -82,6 +85,7 @@ class Engine {
     std::map<std::string, ActionFn, std::less<>> actions_;
     std::vector<std::pair<int, std::function<bool()>>> backHandlers_;
     int nextBackHandler_ = 1;
+    std::vector<std::function<void()>> pollers_;
     std::vector<InputEvent> injected_;
     std::vector<InputEvent> events_;
     Element* pressedElement_ = nullptr;

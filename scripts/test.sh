@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the whole test suite.
+#   scripts/test.sh          the debug build
+#   scripts/test.sh asan     the address + undefined-behaviour sanitizer build
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+preset="${1:-debug}"
+case "$preset" in debug|release|asan) ;; *) echo "usage: scripts/test.sh [debug|release|asan]" >&2; exit 2 ;; esac
+
+bash "$here/scripts/install-deps.sh"
+cd "$here"
+jobs="$(nproc)"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "$jobs"
+# Headless: no display, no sound card.
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+ctest --preset "$preset" -j "$jobs"
