@@ -92,6 +92,7 @@ void Engine::SwitchScene() {
     pressedElement_ = nullptr;
     auto scene = std::make_unique<Scene>(name, *this);
     scene_ = std::move(scene);
+    for (auto& c : persistent_) c->scene_ = scene_.get();
     builders_.at(name)(*scene_);
     Log::Info("Engine", "scene \"" + name + "\" loaded");
     scene_->Begin();

@@ -167,14 +167,21 @@ void Scheduler::Destroy(Entry& e) {
     }
     e.done = true;
     uint64_t id = e.id;
-    // Children die with their parent.
+    // Entries are only erased once no destroy or resume is under way, so `e` and the
+    // list stay valid while children (and whatever the frame's destructors stop) end.
+    ++depth_;
+    std::vector<uint64_t> children;
     for (auto& c : entries_)
-        if (c->parent == id && !c->done) Stop(c->id);
+        if (c->parent == id && !c->done) children.push_back(c->id);
+    for (uint64_t child : children)
+        if (Entry* c = Find(child)) Destroy(*c);
     if (e.handle) {
         CurrentGuard guard(this);
-        e.handle.destroy();
+        Routine::Handle h = e.handle;
         e.handle = nullptr;
+        h.destroy();
     }
+    --depth_;
 }
 
 void Scheduler::Stop(uint64_t id) {
@@ -214,11 +221,25 @@ Routine DelayedCall(float seconds, std::function<void()> fn) {
     fn();
 }
 
+// Waits until an absolute game time, so a repeating call keeps its period exactly
+// instead of drifting by a frame each time.
+struct WaitGameTimeAt {
+    double at;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<RoutinePromise> h) const noexcept {
+        h.promise().wait = WaitKind::GameSeconds;
+        h.promise().until = at;
+    }
+    void await_resume() const noexcept {}
+};
+
 Routine RepeatingCall(float first, float every, std::function<void()> fn) {
-    co_await WaitSeconds{first};
+    double due = Now(false) + first;
+    co_await WaitGameTimeAt{due};
     for (;;) {
         fn();
-        co_await WaitSeconds{every};
+        due += every;
+        co_await WaitGameTimeAt{due};
     }
 }
 }  // namespace

@@ -76,22 +76,10 @@ void Scene::Pause(bool paused) {
     }
 }
 
-std::unique_ptr<Component> Scene::Release(Component& c) {
-    for (auto it = components_.begin(); it != components_.end(); ++it) {
-        if (it->get() == &c) {
-            std::unique_ptr<Component> owned = std::move(*it);
-            components_.erase(it);
-            return owned;
-        }
-    }
-    return nullptr;
-}
-
 void Scene::DontDestroyOnLoad(Component& component) {
-    if (auto owned = Release(component)) {
-        owned->persistent_ = true;
-        engine_.persistent_.push_back(std::move(owned));
-    }
+    // It stays with this scene until the scene ends, so it takes part in its lifecycle
+    // steps; then the engine keeps it.
+    component.persistent_ = true;
 }
 
 void Scene::CollectDestroyed() {
@@ -110,6 +98,11 @@ void Scene::DestroyAll() {
     while (!components_.empty()) {
         std::unique_ptr<Component> c = std::move(components_.back());
         components_.pop_back();
+        if (c->persistent_ && !c->destroyRequested_ && !engine_.shutDown_) {
+            c->scene_ = nullptr;
+            engine_.persistent_.push_back(std::move(c));
+            continue;
+        }
         c->destroyRequested_ = true;
         engine_.DestroyComponent(std::move(c));
     }

@@ -64,7 +64,6 @@ class Scene {
     void Adopt(std::unique_ptr<Component> c, std::string name);
     void Awaken(Component& c);
     void Enable(Component& c);
-    std::unique_ptr<Component> Release(Component& c);
 
     std::string name_;
     Engine& engine_;

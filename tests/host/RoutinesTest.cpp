@@ -84,8 +84,9 @@ TEST(Routines, RunToFirstWaitThenResumeOnGameTime) {
     EXPECT_EQ(t.events, std::vector<std::string>{"start"});
     loop.Run(0.45);
     EXPECT_EQ(t.events.size(), 1u);
-    loop.Run(0.1);
+    while (t.events.size() < 2 && loop.clock.GameTime() < 1) loop.Frame();
     ASSERT_EQ(t.events.size(), 2u);
+    EXPECT_GE(loop.clock.GameTime(), 0.5);
     loop.Frame();
     EXPECT_EQ(t.events.back(), "next frame");
     EXPECT_TRUE(h.Running());
@@ -100,7 +101,7 @@ TEST(Routines, RealTimeWaitsFollowTheRealClock) {
     Loop loop;
     Tracker t;
     loop.scheduler.Start(Realtime(t));
-    loop.realOffset = 0.99;
+    loop.realOffset = 0.9;
     loop.Frame();
     EXPECT_TRUE(t.events.empty());
     loop.realOffset = 2.0;

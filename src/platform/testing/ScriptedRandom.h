@@ -4,6 +4,7 @@
 // are for integer ranges and for float ranges alike; once the script is used up, draws
 // come from PCG32.
 
+#include <cstddef>
 #include <deque>
 #include <vector>
 

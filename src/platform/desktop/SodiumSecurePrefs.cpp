@@ -1,0 +1,230 @@
+#include "platform/desktop/SodiumSecurePrefs.h"
+
+#include <sodium.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "host/log.h"
+
+namespace desktop {
+
+namespace {
+
+constexpr const char* kTag = "SecurePrefs";
+constexpr const char* kNamePrefix = "s.";
+// Contexts for the two subkeys drawn from the stretched pass phrase (eight bytes each).
+constexpr const char kNameContext[] = "VQnames_";
+constexpr const char kSealContext[] = "VQseals_";
+constexpr size_t kIntBytes = 4;
+
+static_assert(crypto_kdf_KEYBYTES == 32);
+static_assert(crypto_aead_xchacha20poly1305_ietf_KEYBYTES == 32);
+static_assert(sizeof kNameContext - 1 == crypto_kdf_CONTEXTBYTES);
+static_assert(sizeof kSealContext - 1 == crypto_kdf_CONTEXTBYTES);
+
+std::string EncodeInt(int value) {
+    auto bits = static_cast<uint32_t>(value);
+    std::string bytes(kIntBytes, '\0');
+    for (size_t i = 0; i < kIntBytes; ++i) bytes[i] = static_cast<char>((bits >> (8 * i)) & 0xff);
+    return bytes;
+}
+
+int DecodeInt(std::string_view bytes) {
+    uint32_t bits = 0;
+    for (size_t i = 0; i < kIntBytes; ++i)
+        bits |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+    return static_cast<int>(bits);
+}
+
+std::string Quoted(std::string_view key) {
+    std::string quoted;
+    quoted.reserve(key.size() + 2);
+    quoted += '\'';
+    quoted += key;
+    quoted += '\'';
+    return quoted;
+}
+
+}  // namespace
+
+SodiumSecurePrefs::SodiumSecurePrefs(host::Prefs& plain, Stretch stretch)
+    : plain_(plain), stretch_(stretch) {}
+
+SodiumSecurePrefs::~SodiumSecurePrefs() { Forget(); }
+
+void SodiumSecurePrefs::Forget() {
+    sodium_memzero(nameKey_.data(), nameKey_.size());
+    sodium_memzero(sealKey_.data(), sealKey_.size());
+    reported_.clear();
+    open_ = false;
+}
+
+std::string SodiumSecurePrefs::Open(std::string_view passPhrase, std::string_view salt) {
+    Forget();
+    std::string problem = host::CheckSecretShape(passPhrase, salt);
+    if (!problem.empty()) {
+        host::Log::Error(kTag, problem);
+        return problem;
+    }
+    if (sodium_init() < 0) {
+        problem = "the cryptography library could not start";
+        host::Log::Error(kTag, problem);
+        return problem;
+    }
+
+    // Argon2id takes a 16-byte salt; the configured one is ten characters, so it is hashed to
+    // that size rather than padded.
+    unsigned char stretchSalt[crypto_pwhash_SALTBYTES];
+    crypto_generichash(stretchSalt, sizeof stretchSalt,
+                       reinterpret_cast<const unsigned char*>(salt.data()), salt.size(), nullptr,
+                       0);
+    bool interactive = stretch_ == Stretch::Interactive;
+    unsigned long long ops =
+        interactive ? crypto_pwhash_OPSLIMIT_INTERACTIVE : crypto_pwhash_OPSLIMIT_MIN;
+    size_t memory = interactive ? crypto_pwhash_MEMLIMIT_INTERACTIVE : crypto_pwhash_MEMLIMIT_MIN;
+
+    unsigned char master[crypto_kdf_KEYBYTES];
+    int rc = crypto_pwhash(master, sizeof master, passPhrase.data(), passPhrase.size(), stretchSalt,
+                           ops, memory, crypto_pwhash_ALG_ARGON2ID13);
+    sodium_memzero(stretchSalt, sizeof stretchSalt);
+    if (rc != 0) {
+        sodium_memzero(master, sizeof master);
+        problem = "not enough memory to derive the encrypted store's key";
+        host::Log::Error(kTag, problem);
+        return problem;
+    }
+    crypto_kdf_derive_from_key(nameKey_.data(), nameKey_.size(), 1, kNameContext, master);
+    crypto_kdf_derive_from_key(sealKey_.data(), sealKey_.size(), 2, kSealContext, master);
+    sodium_memzero(master, sizeof master);
+    open_ = true;
+    host::Log::Info(kTag, "opened");
+    return {};
+}
+
+std::string SodiumSecurePrefs::StoredName(std::string_view key) const {
+    if (!open_) return {};
+    unsigned char digest[crypto_generichash_BYTES];
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(key.data()),
+                       key.size(), nameKey_.data(), nameKey_.size());
+    char hex[2 * sizeof digest + 1];
+    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+    return kNamePrefix + std::string(hex);
+}
+
+SodiumSecurePrefs::Opened SodiumSecurePrefs::Read(std::string_view key) const {
+    if (!open_) return {};
+    std::string name = StoredName(key);
+    if (!plain_.HasKey(name)) return {};
+    // A number under that name (written by something else) reads as an empty text and fails
+    // to open like any other foreign value.
+    std::string stored = plain_.GetString(name);
+
+    auto unreadable = [&]() {
+        auto it = reported_.find(name);
+        if (it == reported_.end() || it->second != stored) {
+            host::Log::Error(kTag, "the stored value of " + Quoted(key) +
+                                       " cannot be opened (changed outside the game, or sealed "
+                                       "with another pass phrase); it reads as absent");
+            reported_[name] = stored;
+        }
+        return Opened{};
+    };
+
+    if (stored.empty()) return unreadable();
+    std::vector<unsigned char> sealed(stored.size());
+    size_t sealedSize = 0;
+    const char* end = nullptr;
+    if (sodium_base642bin(sealed.data(), sealed.size(), stored.data(), stored.size(), nullptr,
+                          &sealedSize, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+        end != stored.data() + stored.size())
+        return unreadable();
+    constexpr size_t kNonce = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+    constexpr size_t kTagBytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
+    if (sealedSize < kNonce + kTagBytes + 1) return unreadable();
+
+    std::vector<unsigned char> plain(sealedSize - kNonce - kTagBytes);
+    unsigned long long plainSize = 0;
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(
+            plain.data(), &plainSize, nullptr, sealed.data() + kNonce, sealedSize - kNonce,
+            reinterpret_cast<const unsigned char*>(name.data()), name.size(), sealed.data(),
+            sealKey_.data()) != 0)
+        return unreadable();
+
+    Opened opened;
+    opened.kind = static_cast<Kind>(plain[0]);
+    if (opened.kind != Kind::Int && opened.kind != Kind::Text) return unreadable();
+    if (opened.kind == Kind::Int && plainSize != 1 + kIntBytes) return unreadable();
+    opened.present = true;
+    opened.payload.assign(reinterpret_cast<const char*>(plain.data()) + 1, plainSize - 1);
+    sodium_memzero(plain.data(), plain.size());
+    return opened;
+}
+
+void SodiumSecurePrefs::Write(std::string_view key, Kind kind, std::string_view payload) {
+    std::string name = StoredName(key);
+    std::vector<unsigned char> message(1 + payload.size());
+    message[0] = static_cast<unsigned char>(kind);
+    if (!payload.empty()) std::memcpy(message.data() + 1, payload.data(), payload.size());
+
+    constexpr size_t kNonce = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+    std::vector<unsigned char> sealed(kNonce + message.size() +
+                                      crypto_aead_xchacha20poly1305_ietf_ABYTES);
+    randombytes_buf(sealed.data(), kNonce);
+    unsigned long long cipherSize = 0;
+    crypto_aead_xchacha20poly1305_ietf_encrypt(
+        sealed.data() + kNonce, &cipherSize, message.data(), message.size(),
+        reinterpret_cast<const unsigned char*>(name.data()), name.size(), nullptr, sealed.data(),
+        sealKey_.data());
+    sodium_memzero(message.data(), message.size());
+
+    size_t sealedSize = kNonce + cipherSize;
+    std::string text(sodium_base64_ENCODED_LEN(sealedSize, sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(text.data(), text.size(), sealed.data(), sealedSize,
+                      sodium_base64_VARIANT_ORIGINAL);
+    text.resize(std::strlen(text.c_str()));
+    reported_.erase(name);
+    plain_.SetString(name, text);
+}
+
+bool SodiumSecurePrefs::Refuse(const char* operation, std::string_view key) const {
+    if (open_) return false;
+    host::Log::Warning(kTag, std::string(operation) + "(" + Quoted(key) +
+                                 ") before the encrypted store was opened; dropped");
+    return true;
+}
+
+int SodiumSecurePrefs::GetInt(std::string_view key, int defaultValue) const {
+    Opened opened = Read(key);
+    return opened.present && opened.kind == Kind::Int ? DecodeInt(opened.payload) : defaultValue;
+}
+
+void SodiumSecurePrefs::SetInt(std::string_view key, int value) {
+    if (Refuse("SetInt", key)) return;
+    Write(key, Kind::Int, EncodeInt(value));
+}
+
+std::string SodiumSecurePrefs::GetString(std::string_view key,
+                                         std::string_view defaultValue) const {
+    Opened opened = Read(key);
+    return opened.present && opened.kind == Kind::Text ? opened.payload : std::string(defaultValue);
+}
+
+void SodiumSecurePrefs::SetString(std::string_view key, std::string_view value) {
+    if (Refuse("SetString", key)) return;
+    Write(key, Kind::Text, value);
+}
+
+bool SodiumSecurePrefs::HasKey(std::string_view key) const { return Read(key).present; }
+
+void SodiumSecurePrefs::DeleteKey(std::string_view key) {
+    if (Refuse("DeleteKey", key)) return;
+    std::string name = StoredName(key);
+    reported_.erase(name);
+    plain_.DeleteKey(name);
+}
+
+bool SodiumSecurePrefs::Save() { return plain_.Save(); }
+
+}  // namespace desktop

@@ -1,0 +1,47 @@
+#pragma once
+// Plain preferences in memory for tests: the same reads and writes as the desktop store, a
+// record of what the last successful Save() flushed, and saves that can be told to fail.
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "host/prefs.h"
+
+namespace testing {
+
+class MemoryPrefs : public host::Prefs {
+ public:
+    using Value = std::variant<int, std::string>;
+    using Map = std::map<std::string, Value, std::less<>>;
+
+    int GetInt(std::string_view key, int defaultValue = 0) const override;
+    void SetInt(std::string_view key, int value) override;
+    std::string GetString(std::string_view key, std::string_view defaultValue = {}) const override;
+    void SetString(std::string_view key, std::string_view value) override;
+    bool HasKey(std::string_view key) const override;
+    void DeleteKey(std::string_view key) override;
+    // Counts the call; when told to fail, logs and keeps the changes unsaved.
+    bool Save() override;
+
+    // Every call to Save(), failed ones included.
+    int SaveCount() const { return saveCount_; }
+    void SetFailSaves(bool fail) { failSaves_ = fail; }
+    // Whether there are changes no successful Save() has flushed yet.
+    bool HasUnsavedChanges() const { return values_ != saved_; }
+
+    // The current values, for tests to inspect or plant directly.
+    Map& Values() { return values_; }
+    const Map& Values() const { return values_; }
+    // The values as of the last successful Save(): what a restart would find.
+    const Map& SavedValues() const { return saved_; }
+
+ private:
+    Map values_;
+    Map saved_;
+    int saveCount_ = 0;
+    bool failSaves_ = false;
+};
+
+}  // namespace testing
