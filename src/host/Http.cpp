@@ -21,6 +21,15 @@ std::string UrlEscape(std::string_view text) {
     return out;
 }
 
+RequestPtr Http::Send(RequestPtr request) {
+    if (!request) return request;
+    if (request->method == "GET" && request->headers.empty()) return Get(request->url);
+    request->isDone = true;
+    request->isNetworkError = true;
+    request->error = "this HTTP client cannot send custom " + request->method + " requests";
+    return request;
+}
+
 std::string EncodeForm(const Form& form) {
     std::string out;
     for (const auto& [k, v] : form) {

@@ -16,7 +16,10 @@ using Form = std::vector<std::pair<std::string, std::string>>;
 struct WebRequest {
     std::string method;  // "GET" or "POST"
     std::string url;
-    std::string body;    // the URL-encoded form of a POST
+    std::string body;    // the URL-encoded form of a POST, or the body given to Send()
+    // Extra request headers, sent as given ({"Authorization", "Bearer ..."}); the body's
+    // "Content-Type" goes here too for Send().
+    std::vector<std::pair<std::string, std::string>> headers;
     bool chunkedTransfer = true;
     bool wantPicture = false;
 
@@ -39,6 +42,10 @@ class Http {
     // POST of a URL-encoded form (application/x-www-form-urlencoded, UTF-8).
     virtual RequestPtr Post(const std::string& url, const Form& form, bool chunkedTransfer = true) = 0;
     virtual RequestPtr GetPicture(const std::string& url) = 0;
+    // Sends a request the caller built (any method, body and headers) and returns the request
+    // to wait on: the given one in clients that override this. The default serves a GET
+    // without headers through Get() and finishes anything else at once as a network error.
+    virtual RequestPtr Send(RequestPtr request);
     // Stops a request; it finishes as a network error "aborted".
     virtual void Abort(const RequestPtr& request) = 0;
     // Advances transfers and completes finished requests. Called once per frame.
