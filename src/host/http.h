@@ -1,6 +1,7 @@
 #pragma once
 // HTTP client polled once per frame. A request is a shared object whose fields fill
-// in when it finishes; a routine waits with WaitUntil([r]{ return r->isDone; }).
+// in when it finishes; a routine waits with
+//   co_await host::WaitUntil{[r = request.get()] { return r->isDone; }};
 
 #include <memory>
 #include <string>

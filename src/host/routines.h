@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace host {
@@ -100,14 +101,53 @@ struct EndOfFrame {
     void await_resume() const noexcept {}
 };
 
+// Waits until the predicate holds, checked once a frame.
+//
+// GCC 12 destroys the temporaries of a co_await expression twice when a coroutine is
+// destroyed while suspended in it. So the awaitable is trivially destructible (the
+// predicate is on the heap until the routine takes it), and a predicate written inline
+// must capture only trivially destructible things (this, raw pointers, numbers):
+//
+//   co_await host::WaitUntil{[req = request.get()] { return req->isDone; }};
+//
+// A predicate holding owners (a shared_ptr, a string) goes in a named wait instead, whose
+// temporaries end before the suspension:
+//
+//   auto finished = host::WaitUntil::Holding([request] { return request->isDone; });
+//   co_await finished;
 struct WaitUntil {
-    std::function<bool()> predicate;
-    bool await_ready() const { return predicate(); }
+    template <class F>
+    explicit WaitUntil(F f) : predicate(new std::function<bool()>(std::move(f))) {
+        static_assert(std::is_trivially_destructible_v<F>,
+                      "an inline WaitUntil predicate may capture only this, raw pointers and "
+                      "numbers; use a named WaitUntil::Holding(...) for anything else");
+    }
+    static WaitUntil Holding(std::function<bool()> p) { return WaitUntil(std::move(p), 0); }
+    WaitUntil(WaitUntil&& o) noexcept : predicate(o.predicate) { o.predicate = nullptr; }
+    WaitUntil(const WaitUntil&) = delete;
+    WaitUntil& operator=(const WaitUntil&) = delete;
+
+    bool await_ready() {
+        if (!predicate) return true;
+        if (!*predicate || (*predicate)()) {
+            delete predicate;
+            predicate = nullptr;
+            return true;
+        }
+        return false;
+    }
     void await_suspend(std::coroutine_handle<RoutinePromise> h) {
         h.promise().wait = WaitKind::Until;
-        h.promise().predicate = std::move(predicate);
+        h.promise().predicate = std::move(*predicate);
+        delete predicate;
+        predicate = nullptr;
     }
     void await_resume() const noexcept {}
+
+    std::function<bool()>* predicate;
+
+   private:
+    WaitUntil(std::function<bool()> p, int) : predicate(new std::function<bool()>(std::move(p))) {}
 };
 
 // A handle to a started routine. Copyable; stopping an ended routine is harmless.

@@ -60,6 +60,20 @@ class Ticker : public host::Component {
     }
 };
 
+// Waits on a temporary awaitable whose predicate holds a shared object, the pattern of
+// every web request; the component ends while the routine is suspended there.
+class Waiter : public host::Component {
+   public:
+    std::shared_ptr<int> request = std::make_shared<int>(0);
+    void Start() override { StartCoroutine(Wait(request)); }
+    static host::Routine Wait(std::shared_ptr<int> r) {
+        co_await host::WaitUntil{[p = r.get()] { return *p == 1; }};
+        auto named = host::WaitUntil::Holding([r] { return *r == 3; });
+        co_await named;
+        *r = 2;
+    }
+};
+
 struct Fixture : ::testing::Test {
     host::VirtualClock clock;
     host::Scheduler scheduler{[this] { return clock.GameTime(); }, [this] { return clock.RealTime(); }};
@@ -153,4 +167,19 @@ TEST_F(Fixture, ActionsAreCalledByNameWithArguments) {
     EXPECT_FALSE(engine->CallAction("MainMenu.Nothing()", &err));
     EXPECT_NE(err.find("unknown operation"), std::string::npos);
     EXPECT_FALSE(engine->CallAction("MainMenu.ChooseGameMode(classic", &err));
+}
+
+TEST_F(Fixture, DestroyingAComponentEndsARoutineSuspendedOnAWaitUntil) {
+    std::weak_ptr<int> watch;
+    engine->RegisterScene("Game", [&](host::Scene& s) { watch = s.Add<Waiter>("Waiter").request; });
+    engine->LoadScene("Game");
+    engine->Frame();
+    ASSERT_FALSE(watch.expired());
+    *watch.lock() = 1;  // past the inline wait, into the named one
+    engine->Frame();
+    engine->Frame();
+    EXPECT_EQ(scheduler.Count(), 1u);
+    engine->Shutdown();
+    EXPECT_EQ(scheduler.Count(), 0u);
+    EXPECT_TRUE(watch.expired());  // the predicate's copy was released exactly once
 }
