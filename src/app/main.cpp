@@ -1,1 +1,87 @@
-int main() { return 0; }
+// velquor: the game. Without options it opens a window on the build's edition.
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "app/AutomationConsole.h"
+#include "app/DesktopHost.h"
+#include "app/Options.h"
+#include "app/Scenes.h"
+#include "host/animator.h"
+#include "host/engine.h"
+#include "host/log.h"
+#include "host/resources.h"
+
+int main(int argc, char** argv) {
+    Options options = Options::Parse(argc, argv);
+    if (!options.error.empty()) {
+        std::cerr << "velquor: " << options.error << "\n" << Options::Usage();
+        return 2;
+    }
+    if (options.help) {
+        std::cout << Options::Usage();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "velquor " VELQUOR_VERSION "\n";
+        return 0;
+    }
+    bool console = options.control || !options.script.empty();
+    // The console's answers own standard output; the log still goes to standard error
+    // and the log file.
+    DesktopHost desktop(options);
+    if (!desktop.Error().empty()) {
+        std::cerr << "velquor: " << desktop.Error() << "\n";
+        return 1;
+    }
+    host::Host& host = desktop.Get();
+    host::Engine& engine = desktop.Engine();
+
+    host::AnimatorLibrary animators;
+    if (auto text = host.resources->LoadText("screens/animators")) {
+        std::string error;
+        if (!animators.LoadJson(*text, &error)) host::Log::Error("App", "animations: " + error);
+    } else {
+        host::Log::Error("App", "screens/animators is missing from the data folders");
+    }
+    RegisterScenes(engine, animators);
+    std::string first = options.scene.empty() ? "loading" : options.scene;
+    if (!engine.LoadScene(first)) {
+        std::cerr << "velquor: no scene named " << first << "\n";
+        return 2;
+    }
+
+    if (console) {
+        AutomationConsole automation(host, desktop.VirtualClock(), [&desktop](bool on) { desktop.SetOnline(on); });
+        engine.Frame();
+        if (!options.script.empty()) {
+            std::ifstream in(options.script);
+            if (!in) {
+                std::cerr << "velquor: cannot read " << options.script << "\n";
+                return 2;
+            }
+            automation.Run(in, std::cout);
+        } else {
+            automation.Run(std::cin, std::cout);
+        }
+        engine.Shutdown();
+        return 0;
+    }
+
+    // The frame loop, at most 60 frames a second; a frame with nothing to draw costs next
+    // to nothing, so an idle menu uses almost no CPU.
+    const auto frame = std::chrono::microseconds(16667);
+    auto next = std::chrono::steady_clock::now();
+    while (engine.Frame()) {
+        next += frame;
+        auto now = std::chrono::steady_clock::now();
+        if (next > now)
+            std::this_thread::sleep_until(next);
+        else
+            next = now;
+    }
+    engine.Shutdown();
+    return 0;
+}

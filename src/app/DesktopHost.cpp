@@ -1,0 +1,225 @@
+#include "app/DesktopHost.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/EditionResources.h"
+#include "host/clock.h"
+#include "host/engine.h"
+#include "host/log.h"
+#include "host/random.h"
+#include "host/routines.h"
+#include "platform/desktop/CurlHttp.h"
+#include "platform/desktop/DesktopApp.h"
+#include "platform/desktop/DesktopResources.h"
+#include "platform/desktop/DesktopShare.h"
+#include "platform/desktop/EspeakSpeech.h"
+#include "platform/desktop/HttpPlayerBackend.h"
+#include "platform/desktop/IcmpPing.h"
+#include "platform/desktop/LocalAdNetwork.h"
+#include "platform/desktop/LocalGamesService.h"
+#include "platform/desktop/LocalPush.h"
+#include "platform/desktop/SdlAudio.h"
+#include "platform/desktop/SdlScreen.h"
+#include "platform/desktop/SodiumSecurePrefs.h"
+#include "platform/desktop/SqlitePrefs.h"
+#include "platform/desktop/SystemClock.h"
+#include "platform/desktop/WebReachability.h"
+
+namespace fs = std::filesystem;
+
+struct DesktopHost::Parts {
+    std::unique_ptr<host::Clock> clock;
+    std::unique_ptr<host::PcgRandom> random;
+    std::unique_ptr<desktop::SqlitePrefs> prefs;
+    std::unique_ptr<desktop::SodiumSecurePrefs> securePrefs;
+    std::unique_ptr<desktop::DesktopResources> baseResources;
+    std::unique_ptr<EditionResources> editionResources;
+    std::unique_ptr<desktop::SdlScreen> screen;
+    std::unique_ptr<desktop::SdlAudio> audio;
+    std::unique_ptr<desktop::CurlHttp> http;
+    std::unique_ptr<desktop::DesktopApp> app;
+    std::unique_ptr<desktop::LocalGamesService> gamesService;
+    std::unique_ptr<desktop::HttpPlayerBackend> playerBackend;
+    std::unique_ptr<desktop::LocalAdNetwork> adNetwork;
+    std::unique_ptr<desktop::LocalPush> push;
+    std::unique_ptr<desktop::EspeakSpeech> speech;
+    std::unique_ptr<desktop::DesktopShare> share;
+    std::unique_ptr<desktop::IcmpPing> ping;
+    std::unique_ptr<desktop::WebReachability> reachability;
+};
+
+namespace {
+std::string UpperEdition(std::string code) {
+    std::transform(code.begin(), code.end(), code.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    code.erase(std::remove_if(code.begin(), code.end(), [](char c) { return c == '\n' || c == '\r'; }),
+               code.end());
+    return code;
+}
+
+bool ValidEditionCode(const std::string& code) {
+    if (code.empty() || code.size() > 8) return false;
+    return std::all_of(code.begin(), code.end(), [](unsigned char c) { return std::isalnum(c); });
+}
+
+std::string DefaultDataDir(const std::string& edition) {
+    fs::path base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = fs::path(home) / ".local" / "share";
+    else
+        base = fs::temp_directory_path();
+    return (base / "velquor" / edition).string();
+}
+}  // namespace
+
+std::vector<std::string> DesktopHost::DataFolders() {
+    std::error_code ec;
+    if (fs::is_directory(VELQUOR_GEN_DATA_DIR, ec) && fs::is_directory(VELQUOR_SOURCE_DATA_DIR, ec))
+        return {VELQUOR_GEN_DATA_DIR, VELQUOR_SOURCE_DATA_DIR};
+    return {VELQUOR_INSTALL_DATA_DIR};
+}
+
+DesktopHost::DesktopHost(const Options& options) : parts_(std::make_unique<Parts>()) {
+    Parts& p = *parts_;
+    std::vector<std::string> folders = DataFolders();
+
+    // Settings first: everything else is configured from them.
+    for (const std::string& folder : folders) {
+        std::error_code ec;
+        if (!fs::is_directory(fs::path(folder) / "config", ec)) continue;
+        for (const std::string& problem : settings_.LoadFolder((fs::path(folder) / "config").string()))
+            host::Log::Error("Settings", problem);
+    }
+    settings_.ApplyEnvironment();
+    for (auto& [k, v] : options.settings) settings_.Set(k, v);
+
+    // Packages are read from the first data folder (the build's generated data, or the install).
+    p.baseResources = std::make_unique<desktop::DesktopResources>(folders, folders.front());
+    host::Resources* resources = p.baseResources.get();
+    if (!options.edition.empty()) {
+        edition_ = UpperEdition(options.edition);
+        if (!ValidEditionCode(edition_)) {
+            error_ = "--edition takes an edition code such as EN or TRI";
+            return;
+        }
+        p.editionResources = std::make_unique<EditionResources>(*p.baseResources, edition_);
+        resources = p.editionResources.get();
+    } else if (auto lang = p.baseResources->LoadText("lang")) {
+        edition_ = UpperEdition(*lang);
+    }
+    if (!ValidEditionCode(edition_)) edition_ = "EN";
+
+    dataDir_ = options.dataDir.empty() ? DefaultDataDir(edition_) : options.dataDir;
+    std::error_code ec;
+    fs::create_directories(dataDir_, ec);
+    if (ec) {
+        error_ = "cannot create the data folder " + dataDir_ + ": " + ec.message();
+        return;
+    }
+    if (!host::Log::OpenFile((fs::path(dataDir_) / "velquor.log").string()))
+        host::Log::Warning("App", "cannot write the log file in " + dataDir_);
+
+    if (options.virtualTime) {
+        auto vc = std::make_unique<host::VirtualClock>(
+            host::TimePoint(std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::system_clock::now().time_since_epoch())));
+        virtualClock_ = vc.get();
+        p.clock = std::move(vc);
+    } else {
+        p.clock = std::make_unique<desktop::SystemClock>();
+    }
+    uint64_t seed = options.hasSeed
+                        ? options.seed
+                        : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    p.random = std::make_unique<host::PcgRandom>(seed);
+
+    p.prefs = std::make_unique<desktop::SqlitePrefs>((fs::path(dataDir_) / "prefs.sqlite").string());
+    p.securePrefs = std::make_unique<desktop::SodiumSecurePrefs>(*p.prefs);
+
+    desktop::SdlScreenOptions so;
+    so.headless = options.headless;
+    so.width = options.headless ? 1080 : options.windowWidth;
+    so.height = options.headless ? 1920 : options.windowHeight;
+    so.dataFolders = folders;
+    so.resources = resources;
+    p.screen = std::make_unique<desktop::SdlScreen>(so);
+    if (!p.screen->Ok()) {
+        error_ = options.headless ? "cannot set up off-screen drawing" : "cannot open a window (no display?)";
+        return;
+    }
+
+    desktop::SdlAudio::Options ao;
+    ao.forceSilent = options.headless && options.virtualTime;  // scripted runs stay silent
+    p.audio = std::make_unique<desktop::SdlAudio>(ao);
+    p.http = std::make_unique<desktop::CurlHttp>();
+
+    desktop::DesktopApp::Options appOptions;
+    appOptions.userDataFolder = dataDir_;
+    appOptions.storeWebPrefix = settings_.Get("edition.storeWebPrefix");
+    if (options.control || !options.script.empty()) appOptions.linkLog = (fs::path(dataDir_) / "links.log").string();
+    p.app = std::make_unique<desktop::DesktopApp>(appOptions);
+
+    p.gamesService = std::make_unique<desktop::LocalGamesService>(dataDir_);
+    p.playerBackend = std::make_unique<desktop::HttpPlayerBackend>(
+        *p.http, desktop::HttpPlayerBackend::Config{settings_.Get("web.baseAddress"), edition_});
+    host::Clock* clock = p.clock.get();
+    p.adNetwork = std::make_unique<desktop::LocalAdNetwork>(*p.random, [clock] { return clock->RealTime(); });
+    p.push = std::make_unique<desktop::LocalPush>(dataDir_, *p.clock);
+    p.speech = std::make_unique<desktop::EspeakSpeech>(*p.audio);
+    desktop::DesktopShare::Options shareOptions;
+    shareOptions.shareFolder = (fs::path(dataDir_) / "shared").string();
+    shareOptions.openWithHandler = !options.headless;
+    p.share = std::make_unique<desktop::DesktopShare>(shareOptions);
+    p.ping = std::make_unique<desktop::IcmpPing>();
+    p.reachability = std::make_unique<desktop::WebReachability>(*p.http, settings_.Get("web.baseAddress"));
+
+    host_.clock = p.clock.get();
+    host_.random = p.random.get();
+    host_.prefs = p.prefs.get();
+    host_.securePrefs = p.securePrefs.get();
+    host_.resources = resources;
+    host_.screen = p.screen.get();
+    host_.audio = p.audio.get();
+    host_.http = p.http.get();
+    host_.app = p.app.get();
+    host_.settings = &settings_;
+    host_.gamesService = p.gamesService.get();
+    host_.playerBackend = p.playerBackend.get();
+    host_.adNetwork = p.adNetwork.get();
+    host_.push = p.push.get();
+    host_.speech = p.speech.get();
+    host_.share = p.share.get();
+    host_.ping = p.ping.get();
+    host_.reachability = p.reachability.get();
+    scheduler_ = std::make_unique<host::Scheduler>([clock] { return clock->GameTime(); },
+                                                   [clock] { return clock->RealTime(); });
+    host_.scheduler = scheduler_.get();
+    engine_ = std::make_unique<host::Engine>(host_);
+    // The backend's answers come after the HTTP client has moved them (the engine polls HTTP first).
+    engine_->AddPoller([&p] {
+        p.gamesService->Poll();
+        p.playerBackend->Poll();
+        p.adNetwork->Poll();
+        p.push->Poll();
+        p.speech->Poll();
+        p.ping->Poll();
+        p.reachability->Poll();
+    });
+    host::Log::Info("App", "Velquor " VELQUOR_VERSION " edition " + edition_ + ", data in " + dataDir_);
+}
+
+DesktopHost::~DesktopHost() {
+    if (engine_) engine_->Shutdown();
+    engine_.reset();
+    scheduler_.reset();
+    host::Log::CloseFile();
+}
+
+void DesktopHost::SetOnline(bool online) {
+    if (parts_->ping) parts_->ping->SetForcedOffline(!online);
+    if (parts_->reachability) parts_->reachability->SetForcedOffline(!online);
+}
