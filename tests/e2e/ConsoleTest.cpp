@@ -1,0 +1,194 @@
+// Drives the real velquor binary through its automation console.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::vector<json> answers;
+    std::string out;
+};
+
+class Console : public ::testing::Test {
+   protected:
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("velquor-e2e-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    Outcome Play(const std::string& commands, const std::string& extra = "") {
+        fs::path script = dir / "script.txt";
+        std::ofstream(script) << commands;
+        std::string cmd = std::string(VELQUOR_BINARY) + " --headless --virtual-time --seed 1 --data-dir '" +
+                          (dir / "data").string() + "' --script '" + script.string() + "' " + extra +
+                          " 2>'" + (dir / "stderr.txt").string() + "'";
+        Outcome r;
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return r;
+        char buf[65536];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+        int status = pclose(p);
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::istringstream lines(r.out);
+        std::string line;
+        while (std::getline(lines, line)) r.answers.push_back(json::parse(line, nullptr, false));
+        return r;
+    }
+
+    static const json* FindElement(const json& tree, const std::string& name) {
+        if (tree.value("name", "") == name) return &tree;
+        if (tree.contains("children"))
+            for (const json& c : tree["children"])
+                if (const json* f = FindElement(c, name)) return f;
+        return nullptr;
+    }
+
+    // Width, height, bit depth and colour type of a PNG file's header.
+    static bool PngHeader(const fs::path& file, uint32_t& w, uint32_t& h, int& depth, int& colourType) {
+        std::ifstream in(file, std::ios::binary);
+        unsigned char b[29];
+        if (!in.read(reinterpret_cast<char*>(b), sizeof b)) return false;
+        static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+        if (!std::equal(sig, sig + 8, b) || std::string(reinterpret_cast<char*>(b + 12), 4) != "IHDR") return false;
+        w = (b[16] << 24) | (b[17] << 16) | (b[18] << 8) | b[19];
+        h = (b[20] << 24) | (b[21] << 16) | (b[22] << 8) | b[23];
+        depth = b[24];
+        colourType = b[25];
+        return true;
+    }
+};
+
+}  // namespace
+
+TEST_F(Console, StartsOnTheMenuAndAnswersEveryCommandWithOneJsonLine) {
+    fs::path shot = dir / "menu.png", top = dir / "top.png";
+    Outcome r = Play("frames 3\n"
+                 "ui\n"
+                 "tap settingsButton\n"
+                 "advance 1\n"
+                 "ui settingsWindow\n"
+                 "tap playButton\n"
+                 "tap noSuchThing\n"
+                 "tap settingsClose\n"
+                 "advance 1\n"
+                 "ui settingsWindow\n"
+                 "shot " + shot.string() + "\n"
+                 "shot " + top.string() + " 400\n"
+                 "pref language\n"
+                 "pref neverStored\n"
+                 "secure neverStored\n"
+                 "state MainMenu\n"
+                 "log 50\n"
+                 "bogus\n"
+                 "quit\n");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    ASSERT_EQ(r.answers.size(), 19u) << r.out;
+    for (const json& a : r.answers) ASSERT_TRUE(a.is_object() && a.contains("ok")) << r.out;
+
+    EXPECT_EQ(r.answers[1]["scene"], "Game");
+    const json* bank = FindElement(r.answers[1]["tree"], "highScoreText");
+    ASSERT_NE(bank, nullptr);
+    EXPECT_EQ((*bank)["type"], "Label");
+    const json* settings = FindElement(r.answers[1]["tree"], "settingsButton");
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ((*settings)["actions"], json::array({"MenuUI.ShowSettingsWindow(true)"}));
+
+    EXPECT_TRUE(r.answers[2]["ok"]);  // tap settingsButton
+    EXPECT_EQ(r.answers[4]["tree"]["active"], true);
+    EXPECT_EQ(r.answers[4]["tree"]["state"], "Stay");
+    EXPECT_FALSE(r.answers[5]["ok"]);  // the play button is not interactable yet
+    EXPECT_NE(r.answers[5]["error"].get<std::string>().find("not interactable"), std::string::npos);
+    EXPECT_FALSE(r.answers[6]["ok"]);
+    EXPECT_TRUE(r.answers[7]["ok"]);
+    EXPECT_EQ(r.answers[9]["tree"]["active"], false);
+
+    uint32_t w = 0, h = 0;
+    int depth = 0, type = 0;
+    ASSERT_TRUE(PngHeader(shot, w, h, depth, type));
+    EXPECT_EQ(w, 1080u);
+    EXPECT_EQ(h, 1920u);
+    EXPECT_EQ(depth, 8);
+    EXPECT_EQ(type, 2);  // RGB, no alpha
+    ASSERT_TRUE(PngHeader(top, w, h, depth, type));
+    EXPECT_EQ(w, 1080u);
+    EXPECT_EQ(h, 400u);
+
+    EXPECT_EQ(r.answers[12]["value"], "EN");
+    EXPECT_TRUE(r.answers[13]["value"].is_null());
+    EXPECT_TRUE(r.answers[14]["ok"]);
+    EXPECT_TRUE(r.answers[14]["value"].is_null());
+    EXPECT_EQ(r.answers[15]["state"]["secureStoreOpen"], true);
+    bool sceneLogged = false;
+    for (const json& line : r.answers[16]["lines"])
+        sceneLogged |= line.get<std::string>().find("scene \"Game\" loaded") != std::string::npos;
+    EXPECT_TRUE(sceneLogged);
+    EXPECT_FALSE(r.answers[17]["ok"]);
+    EXPECT_TRUE(r.answers[18]["ok"]);
+}
+
+TEST_F(Console, TheEditionFlagAndTheStoresSurviveARestart) {
+    Outcome first = Play("frames 2\npref language\nquit\n", "--edition ru");
+    ASSERT_EQ(first.exitCode, 0);
+    EXPECT_EQ(first.answers[1]["value"], "RU");
+    EXPECT_TRUE(fs::exists(dir / "data" / "prefs.sqlite"));
+    EXPECT_TRUE(fs::exists(dir / "data" / "velquor.log"));
+    std::string id1, id2;
+    std::ifstream(dir / "data" / "device-id") >> id1;
+
+    // The same data folder, the build's own edition: the store was flushed and is read back.
+    Outcome second = Play("pref language\nquit\n");
+    EXPECT_EQ(second.answers[0]["value"], "EN");
+    std::ifstream(dir / "data" / "device-id") >> id2;
+    EXPECT_EQ(id1, id2);
+}
+
+TEST_F(Console, VirtualTimeCanBeSetAndBadArgumentsAreRefused) {
+    Outcome r = Play("time set 2027-01-02T06:59:00Z\n"
+                 "time zone +02:00\n"
+                 "time set tomorrow\n"
+                 "advance -1\n"
+                 "frames 1.5\n"
+                 "net down\n"
+                 "net sideways\n"
+                 "net up\n"
+                 "pause\n"
+                 "resume\n"
+                 "quit\n");
+    ASSERT_EQ(r.answers.size(), 11u) << r.out;
+    EXPECT_EQ(r.answers[0]["utc"], "2027-01-02T06:59:00.000Z");
+    EXPECT_EQ(r.answers[1]["offsetMinutes"], 120);
+    for (int bad : {2, 3, 4, 6}) EXPECT_FALSE(r.answers[bad]["ok"]) << bad;
+    for (int good : {5, 7, 8, 9, 10}) EXPECT_TRUE(r.answers[good]["ok"]) << good;
+}
+
+TEST_F(Console, CommandLineErrorsAndHelp) {
+    auto status = [](const std::string& args) {
+        int s = std::system((std::string(VELQUOR_BINARY) + " " + args + " >/dev/null 2>&1").c_str());
+        return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+    };
+    EXPECT_EQ(status("--help"), 0);
+    EXPECT_EQ(status("--version"), 0);
+    EXPECT_EQ(status("--no-such-flag"), 2);
+    EXPECT_EQ(status("--window 12"), 2);
+    EXPECT_EQ(status("--seed abc"), 2);
+    EXPECT_EQ(status("--headless --edition '../x' --control < /dev/null"), 1);
+}
