@@ -278,10 +278,17 @@ bool Engine::TapElement(Element& element, std::string* error) {
         return false;
     };
     Element* e = &element;
-    const std::string& elementName = e->Name();
-    if (!e->ActiveInHierarchy()) return fail("\"" + std::string(elementName) + "\" is not active");
-    if (e->EffectiveAlpha() <= 0.001f) return fail("\"" + std::string(elementName) + "\" is not visible");
-    if (!e->Interactable()) return fail("\"" + std::string(elementName) + "\" is not interactable");
+    // Appended piece by piece: GCC 12 warns falsely about "literal" + string concatenations.
+    auto refuse = [&](const char* why) {
+        std::string message = "\"";
+        message += e->Name();
+        message += "\" is ";
+        message += why;
+        return fail(std::move(message));
+    };
+    if (!e->ActiveInHierarchy()) return refuse("not active");
+    if (e->EffectiveAlpha() <= 0.001f) return refuse("not visible");
+    if (!e->Interactable()) return refuse("not interactable");
     if (e->Type() == ElementType::InputField) {
         auto* f = static_cast<InputField*>(e);
         Unfocus(scene_->Root(), f);
