@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   libcurl4-openssl-dev nlohmann-json3-dev libsimdjson-dev libsqlite3-dev
   libsodium-dev libzip-dev zipcmp zipmerge ziptool espeak-ng libespeak-ng-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev libssl-dev
   fonts-lato xvfb xauth
 )
 # The machine may already carry its own Node.js with npm; only add Debian's when npm is absent.

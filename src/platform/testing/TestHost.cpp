@@ -63,8 +63,6 @@ TestHost::TestHost(uint64_t seed)
         playerBackend->Poll();
         adNetwork->Poll();
         push->Poll();
-        ping->Poll();
-        reachability->Poll();
         speech->Poll();
         ping->Poll();
         reachability->Poll();
