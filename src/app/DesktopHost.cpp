@@ -175,7 +175,9 @@ DesktopHost::DesktopHost(const Options& options) : parts_(std::make_unique<Parts
     shareOptions.openWithHandler = !options.headless;
     p.share = std::make_unique<desktop::DesktopShare>(shareOptions);
     p.ping = std::make_unique<desktop::IcmpPing>();
-    p.reachability = std::make_unique<desktop::WebReachability>(*p.http, settings_.Get("web.baseAddress"));
+    desktop::WebReachability::Options reach;
+    reach.now = [clock] { return clock->RealTime(); };  // rechecks follow a virtual clock too
+    p.reachability = std::make_unique<desktop::WebReachability>(*p.http, settings_.Get("web.baseAddress"), reach);
 
     host_.clock = p.clock.get();
     host_.random = p.random.get();

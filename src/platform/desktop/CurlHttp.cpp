@@ -43,6 +43,7 @@ struct CurlHttp::Transfer {
     host::RequestPtr request;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
+    bool custom = false;     // built by the caller (Send): its own method, headers and type
     size_t sent = 0;         // bytes of the request body handed to curl so far
     std::string received;    // the response body
     std::string statusLine;  // the last status line, "HTTP/1.1 500 Internal Server Error"
@@ -138,9 +139,29 @@ host::RequestPtr CurlHttp::GetPicture(const std::string& url) {
     return Start(std::move(r));
 }
 
-host::RequestPtr CurlHttp::Start(host::RequestPtr request) {
+host::RequestPtr CurlHttp::Send(host::RequestPtr request) {
+    if (!request) return request;
+    static const char* kMethods[] = {"GET", "POST", "PUT", "PATCH", "DELETE"};
+    bool known = std::any_of(std::begin(kMethods), std::end(kMethods),
+                             [&](const char* m) { return request->method == m; });
+    // A header name or value with a line break would smuggle in headers of its own.
+    bool cleanHeaders = std::all_of(request->headers.begin(), request->headers.end(), [](auto& h) {
+        auto clean = [](const std::string& s) { return s.find_first_of("\r\n") == std::string::npos; };
+        return !h.first.empty() && h.first.find(':') == std::string::npos && clean(h.first) && clean(h.second);
+    });
+    if (!known || !cleanHeaders) {
+        host::Log::Error(kTag, std::string("refused a request to ") + request->url +
+                                   (known ? ": a header holds a line break or colon" : ": unknown method"));
+        failedToStart_.push_back(request);
+        return request;
+    }
+    return Start(std::move(request), true);
+}
+
+host::RequestPtr CurlHttp::Start(host::RequestPtr request, bool custom) {
     auto transfer = std::make_unique<Transfer>();
     transfer->request = request;
+    transfer->custom = custom;
     transfer->easy = multi_ ? curl_easy_init() : nullptr;
     if (!transfer->easy || !Configure(*transfer) ||
         curl_multi_add_handle(Multi(multi_), transfer->easy) != CURLM_OK) {
@@ -186,14 +207,18 @@ bool CurlHttp::Configure(Transfer& t) {
     set(curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::Header));
     set(curl_easy_setopt(e, CURLOPT_HEADERDATA, &t));
 
-    if (r.method == "POST") {
+    for (const auto& [name, value] : r.headers)
+        t.headers = curl_slist_append(t.headers, (name + ": " + value).c_str());
+    if (r.method != "GET") {
         set(curl_easy_setopt(e, CURLOPT_POST, 1L));
+        if (r.method != "POST") set(curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str()));
         set(curl_easy_setopt(e, CURLOPT_READFUNCTION, &Transfer::Read));
         set(curl_easy_setopt(e, CURLOPT_READDATA, &t));
         set(curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, &Transfer::Seek));
         set(curl_easy_setopt(e, CURLOPT_SEEKDATA, &t));
-        t.headers = curl_slist_append(
-            t.headers, "Content-Type: application/x-www-form-urlencoded; charset=utf-8");
+        if (!t.custom)
+            t.headers = curl_slist_append(
+                t.headers, "Content-Type: application/x-www-form-urlencoded; charset=utf-8");
         // Waiting for "100 Continue" costs a round trip (or a second with servers that never
         // send it) for bodies this small.
         t.headers = curl_slist_append(t.headers, "Expect:");
@@ -207,6 +232,7 @@ bool CurlHttp::Configure(Transfer& t) {
         set(curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers));
     } else {
         set(curl_easy_setopt(e, CURLOPT_HTTPGET, 1L));
+        if (t.headers) set(curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers));
     }
     return ok;
 }

@@ -39,6 +39,9 @@ class CurlHttp : public host::Http {
     host::RequestPtr Post(const std::string& url, const host::Form& form,
                           bool chunkedTransfer = true) override;
     host::RequestPtr GetPicture(const std::string& url) override;
+    // A request the caller built: GET, POST, PUT, PATCH or DELETE, its own headers (no form
+    // type is added), and the body as given. Headers with line breaks are refused.
+    host::RequestPtr Send(host::RequestPtr request) override;
     void Abort(const host::RequestPtr& request) override;
     void Poll() override;
     size_t Pending() const override;
@@ -48,7 +51,7 @@ class CurlHttp : public host::Http {
  private:
     struct Transfer;
 
-    host::RequestPtr Start(host::RequestPtr request);
+    host::RequestPtr Start(host::RequestPtr request, bool custom = false);
     bool Configure(Transfer& transfer);
     void Finish(Transfer& transfer, int curlCode);
     void Release(Transfer& transfer);
