@@ -45,6 +45,12 @@ std::string_view ElementTypeName(ElementType type);
 uint64_t DrawRevision();
 void MarkDrawDirty();
 
+class Element;
+// A fast fingerprint of everything drawn in the shown part of a tree (fields written
+// directly by presenters included) and the draw revision: screens redraw only when it
+// moves, so an idle screen costs one walk of the tree per frame.
+uint64_t TreeSignature(const Element& root);
+
 class Element {
    public:
     explicit Element(std::string name, ElementType type = ElementType::Element);
@@ -99,6 +105,7 @@ class Element {
     float scale = 1.0f;    // about the pivot; multiplies down the subtree
     Vec2 offset;           // animation offset added to the position
     float rotation = 0;    // degrees, about the pivot
+    Color tint{255, 255, 255, 255};  // multiplies the colours of this subtree (animations)
     bool blocksInput = false;  // a full-window panel that swallows taps (modal windows)
     std::string skinGroup;     // colour skins restyle elements by group
     float EffectiveAlpha() const;
@@ -147,7 +154,9 @@ class Label : public Element {
     std::string text_;
 };
 
-// Shapes the screen draws itself (cached as textures) where no picture is given.
+// Shapes the screen draws itself (cached as textures) where no picture is given. A Lozenge
+// has pointed ends (the answer buttons); a Ring takes outlineWidth as its thickness and
+// outlineColor as the glow around it; VerticalGradient is a Rect with gradientFill.
 enum class Shape { None, Rect, RoundRect, Lozenge, Circle, Ring, VerticalGradient };
 std::string_view ShapeName(Shape shape);
 bool ParseShape(std::string_view name, Shape& out);
@@ -168,6 +177,7 @@ class Image : public Element {
 
     Shape shape = Shape::Rect;
     Color color2{0, 0, 0, 255};      // second gradient stop
+    bool gradientFill = false;       // the shape fades from its colour (top) to color2 (bottom)
     Color outlineColor{0, 0, 0, 0};  // rim
     float outlineWidth = 0;
     float cornerRadius = 24;
@@ -216,6 +226,8 @@ class Button : public Image {
     Color CurrentColor() const;
 
     ActionList onClick;
+    // The action texts a layout gave the button; the scene's binder wires them to onClick.
+    std::vector<std::string> layoutActions;
 
    private:
     bool interactable_ = true;
@@ -304,11 +316,20 @@ class ScrollGrid : public Element {
     std::function<std::unique_ptr<Element>()> makeCell;
     std::function<void(int index, Element& cell)> drawCell;
     int FirstVisible() const { return first_; }
+    // Cells built so far (the recycled pool); only the ones in view are active.
+    size_t PooledCells() const { return pool_.size(); }
+    // The index a pooled cell shows, or -1 for an idle cell.
+    int CellIndexOf(const Element& cell) const;
+    float ContentHeight() const;
+    float MaxScroll() const;
 
    private:
+    void Arrange(bool redrawAll);
     int cellCount_ = 0;
     float scroll_ = 0;
     int first_ = 0;
+    std::vector<Element*> pool_;
+    std::vector<int> poolIndex_;
 };
 
 // Window input in design units, produced by the screen.

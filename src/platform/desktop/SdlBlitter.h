@@ -1,0 +1,25 @@
+#pragma once
+// Copies and fills straight into an ARGB8888 frame surface. Off screen, most of a frame
+// is unscaled copies of cached pictures; SDL's own software blits of those are several
+// times slower than a block copy, so the painter does them here, with pictures kept
+// premultiplied: opaque runs are plain copies and only edge pixels are blended.
+
+#include <SDL.h>
+
+#include "host/screen.h"
+
+namespace desktop {
+
+class SdlBlitter {
+ public:
+    // Turns a straight-alpha ARGB8888 surface into premultiplied alpha, in place.
+    static void Premultiply(SDL_Surface* surface);
+    // `src` (premultiplied ARGB8888) area `from` over the frame at (x, y), within `clip`.
+    static void Over(SDL_Surface* frame, const SDL_Surface* src, const SDL_Rect& from, int x, int y,
+                     const SDL_Rect& clip);
+    // A rectangle of one colour (straight alpha), blended unless opaque, within `clip`.
+    static void Fill(SDL_Surface* frame, const SDL_Rect& area, host::Color color,
+                     const SDL_Rect& clip);
+};
+
+}  // namespace desktop

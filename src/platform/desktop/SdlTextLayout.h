@@ -1,0 +1,37 @@
+#pragma once
+// Line breaking and composition of label text: the same code measures text for fit checks
+// and lays it out for drawing, so a text that measured as fitting is drawn as measured.
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/screen.h"
+
+namespace desktop {
+
+class SdlTextLayout {
+ public:
+    struct Lines {
+        std::vector<std::string> lines;
+        std::vector<int> widths;
+        int lineStep = 0;  // pixels from one baseline to the next
+        int width = 0, height = 0;
+    };
+
+    // Greedy word wrap at `wrapWidth` pixels (<= 0: only explicit line breaks); a word
+    // wider than the line is broken between characters.
+    static Lines Wrap(TTF_Font* font, std::string_view text, int wrapWidth, float lineSpacing);
+    // The lines as one surface in `color`, its alpha the glyph coverage. The colour is
+    // baked in because the software renderer's colour-modulated copies are several
+    // times slower than plain ones. nullptr for no text.
+    static SDL_Surface* Render(TTF_Font* font, const Lines& lines, host::HAlign align,
+                               host::Color color);
+    // Upper case for the scripts the editions use (Latin, Greek, Cyrillic, Vietnamese).
+    static std::string Upper(std::string_view utf8);
+};
+
+}  // namespace desktop

@@ -1,0 +1,62 @@
+#pragma once
+// Textures kept by key with least-recently-used eviction under a pixel budget: rendered
+// text and procedurally drawn shapes are built once and copied every frame after.
+
+#include <SDL.h>
+
+#include <cstddef>
+#include <list>
+#include <string>
+#include <unordered_map>
+
+namespace desktop {
+
+class SdlTextureCache {
+ public:
+    struct Entry {
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0;
+        bool opaque = false;  // every texel is opaque: copies may skip blending
+        int extra = 0;        // a number the builder keeps with it (a text's last line width)
+        // The picture premultiplied, kept when the frame is drawn into directly.
+        SDL_Surface* pixels = nullptr;
+    };
+
+    // `budgetPixels` bounds the texels kept (4 bytes each); at least one entry is always
+    // kept. With `keepPixels` each entry also keeps its picture, premultiplied.
+    SdlTextureCache(SDL_Renderer* renderer, size_t budgetPixels, bool keepPixels = false);
+    ~SdlTextureCache();
+    SdlTextureCache(const SdlTextureCache&) = delete;
+    SdlTextureCache& operator=(const SdlTextureCache&) = delete;
+
+    // The entry for a key, marked as just used; nullptr when absent.
+    const Entry* Find(const std::string& key);
+    // Takes the surface (freed here) and keeps its texture; nullptr when SDL refused it.
+    const Entry* Insert(const std::string& key, SDL_Surface* surface, bool opaque = false,
+                        int extra = 0);
+    void Clear();
+
+    size_t Size() const { return map_.size(); }
+    size_t Pixels() const { return pixels_; }
+    size_t Hits() const { return hits_; }
+    size_t Misses() const { return misses_; }
+
+ private:
+    struct Node {
+        std::string key;
+        Entry entry;
+    };
+    void EvictTo(size_t budget);
+
+    void Release(Entry& e);
+
+    SDL_Renderer* renderer_;
+    size_t budget_;
+    bool keepPixels_;
+    size_t pixels_ = 0;
+    size_t hits_ = 0, misses_ = 0;
+    std::list<Node> order_;  // most recent first
+    std::unordered_map<std::string, std::list<Node>::iterator> map_;
+};
+
+}  // namespace desktop

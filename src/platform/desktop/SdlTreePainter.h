@@ -1,0 +1,104 @@
+#pragma once
+// Draws an element tree onto an SDL renderer: the design frame mapped into a viewport,
+// shapes and text from texture caches, sprites from the data folders, particles.
+// Textures are built at the pixel size they are drawn at, so a still frame is a series
+// of unscaled copies; animated scale stretches the same textures until it settles.
+
+#include <SDL.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "host/screen.h"
+#include "platform/desktop/SdlFontCache.h"
+#include "platform/desktop/SdlShapeRenderer.h"
+#include "platform/desktop/SdlTextLayout.h"
+#include "platform/desktop/SdlTextureCache.h"
+
+namespace desktop {
+
+class SdlTreePainter {
+ public:
+    // Loads a picture by its data path ("FlagIcons/EN"); nullptr when there is none.
+    using PictureLoader = std::function<SDL_Surface*(const std::string& path)>;
+
+    // `frame`, when given, is the surface the (software) renderer draws on: unscaled
+    // copies and fills then go straight into it, the rest through the renderer.
+    SdlTreePainter(SDL_Renderer* renderer, SdlFontCache& fonts, PictureLoader pictures,
+                   SDL_Surface* frame = nullptr);
+    ~SdlTreePainter();
+    SdlTreePainter(const SdlTreePainter&) = delete;
+    SdlTreePainter& operator=(const SdlTreePainter&) = delete;
+
+    // Clears to black and draws the 1080x1920 frame into `viewport` (pixels).
+    void Paint(const host::Element& root, const SDL_Rect& viewport);
+    // Text as a label of that size lays it out, in design units.
+    host::TextSize Measure(host::Font font, float size, std::string_view text, float wrapWidth);
+    void ClearCaches();
+
+    const SdlTextureCache& TextCache() const { return text_; }
+    const SdlTextureCache& ShapeCache() const { return shapes_; }
+
+ private:
+    // pixel = design * scale + origin; `base` is the scale of the layout at rest (the
+    // viewport's), which textures are built for.
+    struct Transform {
+        float scale = 1, ox = 0, oy = 0, base = 1;
+        SDL_FRect Map(const host::Rect& r) const {
+            return SDL_FRect{r.x * scale + ox, r.y * scale + oy, r.w * scale, r.h * scale};
+        }
+    };
+    struct Style {
+        float alpha = 1;
+        host::Color tint{255, 255, 255, 255};
+    };
+
+    // Draws `e` in its rectangle `r` (design units) and its subtree.
+    void Draw(const host::Element& e, const host::Rect& r, Transform xf, Style st);
+    void DrawImage(const host::Image& im, const std::string& sprite, host::Color color,
+                   const host::Rect& r, const Transform& xf, const Style& st, float rotation,
+                   const host::Vec2& pivot);
+    void DrawLabel(const host::Label& l, const host::Rect& r, const Transform& xf, const Style& st);
+    void DrawField(const host::InputField& f, const host::Rect& r, const Transform& xf,
+                   const Style& st);
+    void DrawParticles(const host::ParticleEffect& p, const host::Rect& r, const Transform& xf,
+                       const Style& st);
+    // A fitted, wrapped text texture; nullptr for no text.
+    const SdlTextureCache::Entry* Text(const std::string& text, host::Font font, float size,
+                                       float minSize, int boxW, int boxH, bool wrap,
+                                       host::HAlign align, float lineSpacing, host::Color color);
+    // Whether the first thing drawn is an opaque picture over the whole frame, so the
+    // frame need not be cleared first.
+    static bool CoversFrame(const host::Element& root);
+    void Copy(const SdlTextureCache::Entry& tex, const SDL_FRect& dst, host::Color color,
+              float alpha, float rotation, const SDL_FPoint* center, host::FillMethod fill,
+              float amount);
+    SDL_Texture* Picture(const std::string& path, int& w, int& h);
+    SDL_Texture* ParticleTexture(SdlShapeRenderer::Particle kind);
+    void PushClip(const SDL_FRect& r);
+    void PopClip();
+    // Renderer commands are queued; direct writes must wait until they have run.
+    void Queued() { queued_ = true; }
+    void SyncDirect();
+    void FillRect(const SDL_FRect& r, host::Color c);
+
+    SDL_Renderer* renderer_;
+    SDL_Surface* frame_;
+    bool queued_ = false;
+    SdlFontCache& fonts_;
+    PictureLoader pictures_;
+    SdlTextureCache text_;
+    SdlTextureCache shapes_;
+    struct PictureEntry {
+        SDL_Texture* texture = nullptr;
+        int w = 0, h = 0;
+    };
+    std::unordered_map<std::string, PictureEntry> picturesCache_;
+    std::unordered_map<int, SDL_Texture*> particleTextures_;
+    std::vector<SDL_Rect> clips_;
+};
+
+}  // namespace desktop
