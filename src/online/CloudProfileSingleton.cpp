@@ -1,0 +1,105 @@
+#include "online/CloudProfileSingleton.h"
+
+#include <nlohmann/json.hpp>
+
+#include "game/MoneyFormatter.h"
+#include "host/host.h"
+#include "host/log.h"
+#include "host/prefs.h"
+#include "host/secure_prefs.h"
+
+CloudProfileSingleton* CloudProfileSingleton::_instance = nullptr;
+
+namespace {
+
+constexpr std::string_view kTag = "CloudProfileSingleton";
+
+void LogOutcome(std::string_view what, const host::BackendResult& result) {
+    if (result.success)
+        host::Log::Info(kTag, std::string(what) + " done");
+    else
+        host::Log::Warning(kTag, std::string(what) + " failed: " + result.error);
+}
+
+}  // namespace
+
+void CloudProfileSingleton::Awake() {
+    if (_instance && _instance != this) {
+        Destroy();
+        return;
+    }
+    _instance = this;
+}
+
+void CloudProfileSingleton::OnDestroy() {
+    if (_instance == this) _instance = nullptr;
+}
+
+host::UserData CloudProfileSingleton::CollectUserData() const {
+    host::UserData data;
+    const host::SecurePrefs* secure = GetHost().securePrefs;
+    const host::Prefs* prefs = GetHost().prefs;
+    struct Total {
+        const char* userKey;
+        const char* storeKey;
+        const char* fallback;
+    };
+    static constexpr Total kTotals[] = {
+        {"dailychallengemoney", "dailyHighscore", "0"},
+        {"originalmoney", "newHighscoreoriginal", "0"},
+        {"timebasedmoney", "newHighscoretime", "0"},
+        {"moneywon", "newHighscore", "0"},
+        {"experience", "xp", "25"},
+    };
+    for (const Total& total : kTotals) {
+        const std::string text = secure ? secure->GetString(total.storeKey, total.fallback)
+                                        : std::string(total.fallback);
+        int64_t value = 0;
+        if (!MoneyFormatter::ParseAmount(text, value)) {
+            host::Log::Error(kTag, std::string("stored \"") + total.storeKey +
+                                       "\" is not a decimal total; left out of the backup");
+            continue;
+        }
+        data[total.userKey] = std::to_string(value);
+    }
+    data["duelwins"] = std::to_string(prefs ? prefs->GetInt("numberOfMultiplayerWon", 0) : 0);
+    return data;
+}
+
+void CloudProfileSingleton::SetUserData() {
+    host::PlayerBackend* backend = GetHost().playerBackend;
+    if (localPlayerId.empty() || !backend) return;
+    backend->UpdateUserData(CollectUserData(), [](const host::BackendResult& result) {
+        LogOutcome("user data upload", result);
+    });
+}
+
+void CloudProfileSingleton::UpdateDuelWins() {
+    host::PlayerBackend* backend = GetHost().playerBackend;
+    if (localPlayerId.empty() || !backend) return;
+    const host::SecurePrefs* secure = GetHost().securePrefs;
+    host::StatisticValue wins{"duelwins", secure ? secure->GetInt("weeklyDuelWins", 0) : 0};
+    backend->UpdatePlayerStatistics(
+        {wins}, [](const host::BackendResult& result) { LogOutcome("weekly duel wins", result); });
+}
+
+void CloudProfileSingleton::SetUserDisplayName(const std::string& displayName) {
+    host::PlayerBackend* backend = GetHost().playerBackend;
+    if (localPlayerId.empty() || !backend) return;
+    backend->UpdateDisplayName(
+        displayName, [](const host::BackendResult& result) { LogOutcome("display name", result); });
+}
+
+void CloudProfileSingleton::SetAvatarImageUrl() {
+    host::PlayerBackend* backend = GetHost().playerBackend;
+    if (localPlayerId.empty() || !backend) return;
+    const host::SecurePrefs* secure = GetHost().securePrefs;
+    const int avatar = secure ? secure->GetInt("avatar", 3) : 3;
+    backend->UpdateAvatarUrl(std::to_string(avatar), [](const host::BackendResult& result) {
+        LogOutcome("avatar", result);
+    });
+}
+
+void CloudProfileSingleton::WriteState(nlohmann::json& out) const {
+    out["localPlayerId"] = localPlayerId;
+}

@@ -1,0 +1,88 @@
+#include "progression/Roulette.h"
+
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "engagement/AdsSingleton.h"
+#include "host/host.h"
+#include "host/log.h"
+#include "host/secure_prefs.h"
+
+Roulette* Roulette::_instance = nullptr;
+
+namespace {
+constexpr std::string_view kTag = "Roulette";
+}
+
+void Roulette::Awake() {
+    if (_instance && _instance != this) {
+        Destroy();
+        return;
+    }
+    _instance = this;
+}
+
+void Roulette::Start() { ShowSpinsTextsAndAnimation(); }
+
+void Roulette::OnDestroy() {
+    if (_instance == this) _instance = nullptr;
+}
+
+int Roulette::Spins() const {
+    const host::SecurePrefs* secure = GetHost().securePrefs;
+    return secure ? secure->GetInt("spins", 0) : 0;
+}
+
+void Roulette::AddSpins(int spinsToAdd) {
+    host::SecurePrefs* secure = GetHost().securePrefs;
+    if (!secure) {
+        host::Log::Error(kTag,
+                         "no encrypted store: " + std::to_string(spinsToAdd) + " spins not added");
+        return;
+    }
+    const long long total = static_cast<long long>(Spins()) + spinsToAdd;
+    if (total > std::numeric_limits<int>::max() || total < std::numeric_limits<int>::min()) {
+        host::Log::Error(kTag,
+                         "spins would leave the 32-bit range; kept at " + std::to_string(Spins()));
+        return;
+    }
+    secure->SetInt("spins", static_cast<int>(total));
+    secure->Save();
+    ShowSpinsTextsAndAnimation();
+    CheckForSpins();
+}
+
+void Roulette::ShowSpinsTextsAndAnimation() {
+    const int spins = Spins();
+    spinsNoText = std::to_string(spins);
+    menuSpinsNoText = spinsNoText;
+    menuButtonTrigger = spins > 0 ? "Show" : "Stop";
+}
+
+void Roulette::CheckForSpins() {
+    if (Spins() <= 0) {
+        adButtonShown = AdsSingleton::_instance && AdsSingleton::_instance->CanShowRewardedAd();
+        spinButtonShown = false;
+        cancelButtonShown = true;
+    } else {
+        adButtonShown = false;
+        spinButtonShown = true;
+        cancelButtonShown = false;
+    }
+}
+
+void Roulette::ShowAdForSpin() {
+    adButtonShown = false;
+    if (AdsSingleton::_instance) AdsSingleton::_instance->ShowRewardedAdForFreeSpin();
+}
+
+void Roulette::WriteState(nlohmann::json& out) const {
+    out["spins"] = Spins();
+    out["spinsNoText"] = spinsNoText;
+    out["menuSpinsNoText"] = menuSpinsNoText;
+    out["menuButtonTrigger"] = menuButtonTrigger;
+    out["spinButtonShown"] = spinButtonShown;
+    out["adButtonShown"] = adButtonShown;
+    out["cancelButtonShown"] = cancelButtonShown;
+    out["rouletteWindowShown"] = rouletteWindowShown;
+}
