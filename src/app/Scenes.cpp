@@ -1,6 +1,24 @@
 #include "app/Scenes.h"
 
+#include <cstdlib>
+
+#include "audio/SoundControl.h"
+#include "duel/MultiplayerLogic.h"
+#include "engagement/AdsSingleton.h"
+#include "engagement/AdvertismentLogic.h"
 #include "engagement/ConsentSystem.h"
+#include "game/GameLogic.h"
+#include "game/GameUI.h"
+#include "localisation/Localisation.h"
+#include "menu/MenuUI.h"
+#include "online/CloudProfileSingleton.h"
+#include "online/LeaderboardsGP.h"
+#include "online/MainAnalytics.h"
+#include "progression/GameStats.h"
+#include "progression/RateSingleton.h"
+#include "progression/Roulette.h"
+#include "questions/LoadAssetBundles.h"
+#include "questions/QuestionsHolder.h"
 #include "host/animator.h"
 #include "host/engine.h"
 #include "host/host.h"
@@ -9,6 +27,7 @@
 #include "host/resources.h"
 #include "host/scene.h"
 #include "menu/MainMenu.h"
+#include "tools/CheckQuestionsScene.h"
 
 namespace {
 
@@ -43,6 +62,58 @@ void WindowAction(host::Engine& engine, const std::string& name, host::Animator*
     });
 }
 
+bool IntArg(const std::vector<std::string>& args, int& out) {
+    if (args.size() != 1 || args[0].empty()) return false;
+    char* end = nullptr;
+    long v = std::strtol(args[0].c_str(), &end, 10);
+    if (*end || v < -1000000 || v > 1000000) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+// The game rules' operations by name, for the console and the unattended drivers (the game
+// screen binds the same names to its controls).
+void RegisterGameActions(host::Engine& engine, GameLogic& logic) {
+    engine.UnregisterActionsWithPrefix("GameLogic.");
+    auto plain = [&](const char* name, void (GameLogic::*op)()) {
+        engine.RegisterAction(std::string("GameLogic.") + name,
+                              [&logic, op](const std::vector<std::string>&) { (logic.*op)(); });
+    };
+    auto withInt = [&](const char* name, void (GameLogic::*op)(int)) {
+        engine.RegisterAction(std::string("GameLogic.") + name, [&logic, op, name](const std::vector<std::string>& a) {
+            int v = 0;
+            if (!IntArg(a, v)) {
+                host::Log::Error("GameLogic", std::string(name) + " takes one whole number");
+                return;
+            }
+            (logic.*op)(v);
+        });
+    };
+    engine.RegisterAction("GameLogic.SetGameMode", [&logic](const std::vector<std::string>& a) {
+        logic.SetGameMode(a.empty() ? std::string() : a[0]);
+    });
+    engine.RegisterAction("GameLogic.NewGame", [&logic](const std::vector<std::string>& a) {
+        logic.NewGame(!a.empty() && a[0] == "true");
+    });
+    engine.RegisterAction("GameLogic.ContinueGame", [&logic](const std::vector<std::string>& a) {
+        logic.ContinueGame(a.empty() || a[0] != "false");
+    });
+    withInt("ChooseAnswer", &GameLogic::ChooseAnswer);
+    withInt("AgreedAnswer", &GameLogic::AgreedAnswer);
+    withInt("LikeQuestion", &GameLogic::LikeQuestion);
+    plain("ShowTakeMoneyAlert", &GameLogic::ShowTakeMoneyAlert);
+    plain("TakeMoney", &GameLogic::TakeMoney);
+    plain("UseRewardedVideoToContinue", &GameLogic::UseRewardedVideoToContinue);
+    plain("SendBadQuestion", &GameLogic::SendBadQuestion);
+    plain("StartTimer", &GameLogic::StartTimer);
+    plain("UseHintFiftyFifty", &GameLogic::UseHintFiftyFifty);
+    plain("UseHintZal", &GameLogic::UseHintZal);
+    plain("UseHintCall", &GameLogic::UseHintCall);
+    plain("UseHintSecondChance", &GameLogic::UseHintSecondChance);
+    plain("UseHintReplaceQuestion", &GameLogic::UseHintReplaceQuestion);
+    plain("UseHintFreezeTimer", &GameLogic::UseHintFreezeTimer);
+}
+
 void BuildLoading(host::Scene& scene, const host::AnimatorLibrary& animators) {
     auto& consent = scene.Add<ConsentSystem>("ConsentSystem");
     if (!LoadLayout(scene, animators, "loading")) return;
@@ -53,7 +124,43 @@ void BuildLoading(host::Scene& scene, const host::AnimatorLibrary& animators) {
 
 void BuildGame(host::Scene& scene, const host::AnimatorLibrary& animators) {
     host::Engine& engine = scene.GetEngine();
-    scene.Add<MainMenu>("MainMenu");
+    // Creation order: the single-instance managers first, then the package loader and the
+    // menu (which opens the encrypted store), then everything built on them.
+    auto& bank = scene.Add<QuestionsHolder>("QuestionsHolder");
+    auto& localisation = scene.Add<Localisation>("Localisation");
+    auto& stats = scene.Add<GameStats>("GameStats");
+    auto& ads = scene.Add<AdsSingleton>("AdsSingleton");
+    scene.Add<LeaderboardsGP>("LeaderboardsGP");
+    auto& cloud = scene.Add<CloudProfileSingleton>("CloudProfileSingleton");
+    scene.Add<RateSingleton>("RateSingleton");
+    auto& analytics = scene.Add<MainAnalytics>("MainAnalytics");
+    auto& bundles = scene.Add<LoadAssetBundles>("LoadAssetBundles");
+    auto& menu = scene.Add<MainMenu>("MainMenu");
+    auto& sound = scene.Add<SoundControl>("SoundControl");
+    auto& logic = scene.Add<GameLogic>("GameLogic");
+    auto& ui = scene.Add<GameUI>("GameUI");
+    auto& menuUi = scene.Add<MenuUI>("MenuUI");
+    scene.Add<AdvertismentLogic>("AdvertismentLogic");
+    auto& roulette = scene.Add<Roulette>("Roulette");
+    auto& mp = scene.Add<MultiplayerLogic>("MultiplayerLogic");
+
+    bank.assetBunlesLoader = &bundles;
+    bundles.soundScript = &sound;
+    localisation.uiScript = &menuUi;
+    menuUi.menuScript = &menu;
+    cloud.menuUiScr = &menuUi;
+    ads.rouletteLogic = &roulette;
+    logic.uiScript = &ui;
+    logic.mpLogic = &mp;
+    logic.soundScript = &sound;
+    ui.menuUiScript = &menuUi;
+    ui.logicScript = &logic;
+    ui.soundScript = &sound;
+    mp.logicScript = &logic;
+    analytics.currentLevel = [&stats] { return stats.GetCurrentLevel(); };
+    stats.updateDuelWins = [&cloud] { cloud.UpdateDuelWins(); };
+    RegisterGameActions(engine, logic);
+
     engine.UnregisterActionsWithPrefix("MenuUI.");
     if (!LoadLayout(scene, animators, "menu")) return;
     host::Binder bind(scene.Root(), "menu");
@@ -68,9 +175,21 @@ void BuildGame(host::Scene& scene, const host::AnimatorLibrary& animators) {
     bind.Report();
 }
 
+// The editor's question review (a tool scene): `velquor --scene review`.
+void BuildReview(host::Scene& scene, const host::AnimatorLibrary& animators) {
+    auto& review = scene.Add<CheckQuestionsScene>("CheckQuestionsScene");
+    if (!LoadLayout(scene, animators, "review")) return;
+    host::Binder bind(scene.Root(), "review");
+    review.Bind(bind);
+    review.RegisterActions(scene.GetEngine());
+    bind.BindActions(scene.GetEngine());
+    bind.Report();
+}
+
 }  // namespace
 
 void RegisterScenes(host::Engine& engine, const host::AnimatorLibrary& animators) {
     engine.RegisterScene("loading", [&animators](host::Scene& s) { BuildLoading(s, animators); });
     engine.RegisterScene("Game", [&animators](host::Scene& s) { BuildGame(s, animators); });
+    engine.RegisterScene("review", [&animators](host::Scene& s) { BuildReview(s, animators); });
 }
