@@ -56,7 +56,8 @@ struct Convex {
 
 uint32_t Pack(float r, float g, float b, float a) {
     auto q = [](float v) {
-        return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 255.0f)));
+        // Rounds half up; lround's exact rounding costs far more and no one sees the difference.
+        return static_cast<uint32_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f);
     };
     return (q(a) << 24) | (q(r) << 16) | (q(g) << 8) | q(b);
 }
@@ -162,16 +163,21 @@ SDL_Surface* SdlShapeRenderer::Build(const Spec& s) {
                     sd = lozenge.Distance(px, py);
                     break;
                 case host::Shape::Circle:
-                    sd = std::hypot(px - hw, py - hh) - minHalf;
+                    sd = std::sqrt((px - hw) * (px - hw) + (py - hh) * (py - hh)) - minHalf;
                     break;
                 case host::Shape::Ring:
-                    sd = std::fabs(std::hypot(px - hw, py - hh) - ringMid) - thickness * 0.5f;
+                    sd = std::fabs(std::sqrt((px - hw) * (px - hw) + (py - hh) * (py - hh)) - ringMid) -
+                         thickness * 0.5f;
                     break;
                 default:
                     sd = RoundBox(px - hw, py - hh, hw, hh, radius);
                     break;
             }
             float all = Clamp01(0.5f - sd);
+            if (all <= 0 && !glow) {
+                r[x] = 0;  // outside the shape
+                continue;
+            }
             Rgba c{0, 0, 0, 0};
             if (outlined) {
                 float inner = Clamp01(0.5f - (sd + s.outlineWidth));
