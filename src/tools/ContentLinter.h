@@ -1,0 +1,69 @@
+#pragma once
+// The content rules an edition's question database must meet before it ships: enough
+// questions at every difficulty, no question twice, four distinct answers, a right
+// answer and a percentage that read, unique ids, and every text fitting its box in the
+// game's own font at the game's sizes, measured by the screen that draws it.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/screen.h"
+#include "questions/Quest.h"
+
+namespace host {
+class Settings;
+}
+
+class ContentLinter {
+ public:
+    // A text box: its size in design units and the font size a label starts at and may
+    // shrink to.
+    struct Box {
+        float width = 0, height = 0, fontSize = 0, minFontSize = 0;
+    };
+    struct Rules {
+        Box question{960, 300, 52, 34};
+        Box answer{400, 110, 44, 28};
+        host::Font font = host::Font::MontserratSemiBold;
+        host::Font latoFont = host::Font::LatoBold;
+        std::vector<std::string> latoEditions{"RU", "GR"};
+        int32_t minimumPerDifficulty = 12;
+        std::map<std::string, int32_t, std::less<>> minimumFor{{"EN", 40}, {"GB", 40}};
+
+        // The "lint." settings over these defaults; a bad value is named in `problems`.
+        static Rules FromSettings(const host::Settings& settings,
+                                  std::vector<std::string>& problems);
+        int32_t MinimumFor(std::string_view edition) const;
+        host::Font FontFor(std::string_view edition) const;
+    };
+    struct Finding {
+        std::string edition;
+        bool hasId = false;
+        int32_t id = 0;
+        std::string rule;
+        std::string message;
+        // "EN id 17 [answers] ..." ("EN [difficulty-count] ..." for the whole edition).
+        std::string Text() const;
+    };
+
+    ContentLinter(Rules rules, host::Screen& screen) : rules_(std::move(rules)), screen_(screen) {}
+
+    std::vector<Finding> Lint(std::string_view edition, const QuestJson& database);
+
+    // Whether `text` fits `box` at some size from the box's font size down to its minimum:
+    // inside the box with no word wider than a line. `why` says what overflows when not.
+    bool Fits(host::Font font, const Box& box, std::string_view text, std::string& why);
+
+    // Trimmed, runs of blanks as one space, ASCII letters in lower case: how two texts are
+    // compared for sameness.
+    static std::string Normalise(std::string_view text);
+
+    const Rules& GetRules() const { return rules_; }
+
+ private:
+    Rules rules_;
+    host::Screen& screen_;
+};
