@@ -15,3 +15,7 @@ cmake --build --preset "$preset" -j "$jobs"
 # Headless: no display, no sound card.
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 ctest --preset "$preset" -j "$jobs"
+# Every shipped edition's content: the packages and dictionaries, then the content rules
+# (counts, duplicates, answers, and every text measured against its button in the real font).
+"build/$preset/velquor-tools" check
+"build/$preset/velquor-tools" lint
