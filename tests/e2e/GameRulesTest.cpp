@@ -1,0 +1,133 @@
+// Plays whole games on the real binary through the automation console, as the unattended
+// drivers do: the rules, the question packages, the stores and the scene wiring together.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+// The game as a child process, one console command at a time.
+class Velquor {
+   public:
+    explicit Velquor(const fs::path& dataDir, const std::string& edition = "EN") {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            FILE* devnull = std::fopen("/dev/null", "w");
+            if (devnull) dup2(fileno(devnull), 2);
+            close(in[1]);
+            close(out[0]);
+            execl(VELQUOR_BINARY, VELQUOR_BINARY, "--headless", "--virtual-time", "--seed", "3", "--control",
+                  "--edition", edition.c_str(), "--data-dir", dataDir.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        to_ = fdopen(in[1], "w");
+        from_ = fdopen(out[0], "r");
+    }
+    ~Velquor() {
+        if (to_) {
+            std::fputs("quit\n", to_);
+            std::fclose(to_);
+        }
+        if (from_) std::fclose(from_);
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    }
+
+    json operator()(const std::string& command) {
+        if (!to_ || !from_) return json{{"ok", false}, {"error", "no process"}};
+        std::fputs((command + "\n").c_str(), to_);
+        std::fflush(to_);
+        std::string line;
+        char buf[8192];
+        while (std::fgets(buf, sizeof buf, from_)) {
+            line += buf;
+            if (!line.empty() && line.back() == '\n') break;
+        }
+        return json::parse(line, nullptr, false);
+    }
+    json State(const std::string& component) { return (*this)("state " + component)["state"]; }
+
+    // Answers the question on screen, right or wrong, and waits out the suspense.
+    void Answer(bool right) {
+        int c = State("GameLogic")["correctAnswer"].get<int>();
+        int pick = right ? c : (c % 4) + 1;
+        (*this)("call GameLogic.ChooseAnswer(" + std::to_string(pick) + ")");
+        (*this)("advance 4");
+    }
+
+   private:
+    pid_t pid_ = -1;
+    FILE* to_ = nullptr;
+    FILE* from_ = nullptr;
+};
+
+class GameRules : public ::testing::Test {
+   protected:
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("velquor-rules-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+};
+
+}  // namespace
+
+TEST_F(GameRules, AClassicGameWonAtTheLastRungPaysTheTopPrizeIntoBankAndWallet) {
+    Velquor game(dir);
+    game("frames 3");
+    game("call GameLogic.SetGameMode(classic)");
+    game("call GameLogic.NewGame(false)");
+    game("advance 3");
+    for (int k = 1; k <= 15; ++k) {
+        json logic = game.State("GameLogic");
+        ASSERT_EQ(logic["questionNo"], k);
+        ASSERT_EQ(logic["currentQuestion"]["d"], k);  // question k has difficulty k
+        game.Answer(true);
+        if (k < 15) {
+            game("call GameLogic.ContinueGame(false)");
+            game("advance 3");
+        }
+    }
+    EXPECT_EQ(game.State("GameLogic")["wonMoney"], 3000000);
+    EXPECT_EQ(game("secure newHighscore")["value"], "3000000");
+    EXPECT_EQ(game("secure newPlayerMoney")["value"], "3000000");
+    json ui = game.State("GameUI");
+    EXPECT_EQ(ui["resultShown"], true);
+    EXPECT_EQ(ui["resultLoose"], false);
+}
+
+TEST_F(GameRules, AWrongAnswerOnQuestionSixPaysTheFirstSafeHaven) {
+    Velquor game(dir, "DE");
+    game("frames 3");
+    game("call GameLogic.SetGameMode(classic)");
+    game("call GameLogic.NewGame(false)");
+    game("advance 3");
+    for (int k = 1; k <= 5; ++k) {
+        game.Answer(true);
+        game("call GameLogic.ContinueGame(false)");
+        game("advance 3");
+    }
+    EXPECT_EQ(game.State("GameLogic")["currentQuestion"]["d"], 6);
+    game.Answer(false);
+    game("advance 5");  // past the continue offer's countdown
+    EXPECT_EQ(game.State("GameUI")["resultLoose"], true);
+    EXPECT_EQ(game("secure newHighscore")["value"], "5000");
+}
