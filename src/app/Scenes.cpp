@@ -103,6 +103,7 @@ void RegisterGameActions(host::Engine& engine, GameLogic& logic) {
     withInt("LikeQuestion", &GameLogic::LikeQuestion);
     plain("ShowTakeMoneyAlert", &GameLogic::ShowTakeMoneyAlert);
     plain("TakeMoney", &GameLogic::TakeMoney);
+    plain("GameOver", &GameLogic::GameOver);
     plain("UseRewardedVideoToContinue", &GameLogic::UseRewardedVideoToContinue);
     plain("SendBadQuestion", &GameLogic::SendBadQuestion);
     plain("StartTimer", &GameLogic::StartTimer);

@@ -127,7 +127,10 @@ TEST_F(GameRules, AWrongAnswerOnQuestionSixPaysTheFirstSafeHaven) {
     }
     EXPECT_EQ(game.State("GameLogic")["currentQuestion"]["d"], 6);
     game.Answer(false);
-    game("advance 5");  // past the continue offer's countdown
-    EXPECT_EQ(game.State("GameUI")["resultLoose"], true);
+    game("advance 5");  // past the continue offer's countdown: the end buttons stay
+    EXPECT_EQ(game.State("GameUI")["resultShown"], false);
+    game("call GameLogic.GameOver");  // the end-game button
+    EXPECT_EQ(game.State("GameUI")["resultShown"], true);
+    EXPECT_EQ(game.State("GameUI")["resultLoose"], false);  // a safe haven was reached: 5,000 paid
     EXPECT_EQ(game("secure newHighscore")["value"], "5000");
 }
