@@ -126,13 +126,19 @@ std::shared_ptr<Quest> QuestionsHolder::GetQuestionForDifficulty(int32_t diff) {
     }
     int m = 0;
     std::shared_ptr<Quest> candidate;
+    // One store lookup per question in the usual case: the sentinel default only costs a
+    // second look when the counter is absent, not a number, or really holds the sentinel.
+    constexpr int kUnset = std::numeric_limits<int>::min();
     for (const auto& quest : questionsForDiff) {
         const std::string key = SeenKey(*quest);
-        if (!prefs->HasKey(key)) {
-            prefs->SetInt(key, 1);
-            return quest;
+        int v = prefs->GetInt(key, kUnset);
+        if (v == kUnset) {
+            if (!prefs->HasKey(key)) {
+                prefs->SetInt(key, 1);
+                return quest;
+            }
+            v = prefs->GetInt(key);
         }
-        const int v = prefs->GetInt(key);
         if (m == 0 || v < m) {
             m = v;
             candidate = quest;
