@@ -10,82 +10,25 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "host/log.h"
 #include "host/resources.h"
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
 
 namespace media_test {
 
-class TempFolder {
-   public:
-    TempFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/velquor-media-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (::mkdtemp(name.data())) path_ = name.data();
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& Path() const { return path_; }
-    std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
-
-   private:
-    std::string path_;
+class TempFolder : public test_support::TempFolder {
+ public:
+    TempFolder() : test_support::TempFolder("media") {}
 };
 
-class LogRecorder {
-   public:
-    LogRecorder() {
-        id_ = host::Log::AddSink([this](host::LogLevel level, const std::string& line) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            lines_.push_back({level, line});
-        });
-    }
-    ~LogRecorder() { host::Log::RemoveSink(id_); }
-    LogRecorder(const LogRecorder&) = delete;
-    LogRecorder& operator=(const LogRecorder&) = delete;
-
-    std::vector<std::string> Matching(std::string_view fragment) const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::vector<std::string> found;
-        for (const auto& l : lines_)
-            if (l.text.find(fragment) != std::string::npos) found.push_back(l.text);
-        return found;
-    }
-    bool AnyContains(std::string_view fragment) const { return !Matching(fragment).empty(); }
-    // Lines equal to `text` written at `level`.
-    int CountExact(host::LogLevel level, std::string_view text) const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        int n = 0;
-        for (const auto& l : lines_) n += l.level == level && l.text == text;
-        return n;
-    }
-    void Clear() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        lines_.clear();
-    }
-
-   private:
-    struct Line {
-        host::LogLevel level;
-        std::string text;
-    };
-    mutable std::mutex mutex_;
-    std::vector<Line> lines_;
-    int id_ = 0;
-};
+using LogRecorder = test_support::LogCapture;
 
 inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -2,90 +2,22 @@
 // Small helpers for the store tests: a scratch folder, a log recorder, whole-file reads and
 // writes, and base64 so tests can alter sealed values the way an editor of the file would.
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "host/log.h"
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
 
 namespace stores_test {
 
-class TempFolder {
+class TempFolder : public test_support::TempFolder {
  public:
-    TempFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/velquor-stores-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (::mkdtemp(name.data())) path_ = name.data();
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& Path() const { return path_; }
-    std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
-
-    // Names in the folder starting with `prefix`, sorted.
-    std::vector<std::string> Names(std::string_view prefix = {}) const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-            std::string name = entry.path().filename().string();
-            if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
- private:
-    std::string path_;
+    TempFolder() : test_support::TempFolder("stores") {}
 };
 
-// Records every log line written while it lives.
-class LogRecorder {
- public:
-    LogRecorder() {
-        id_ = host::Log::AddSink([this](host::LogLevel, const std::string& line) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            lines_.push_back(line);
-        });
-    }
-    ~LogRecorder() { host::Log::RemoveSink(id_); }
-    LogRecorder(const LogRecorder&) = delete;
-    LogRecorder& operator=(const LogRecorder&) = delete;
-
-    std::vector<std::string> Lines() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return lines_;
-    }
-    std::vector<std::string> Matching(std::string_view fragment) const {
-        std::vector<std::string> found;
-        for (const std::string& line : Lines())
-            if (line.find(fragment) != std::string::npos) found.push_back(line);
-        return found;
-    }
-    bool AnyContains(std::string_view fragment) const { return !Matching(fragment).empty(); }
-    void Clear() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        lines_.clear();
-    }
-
- private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-    int id_ = 0;
-};
+using LogRecorder = test_support::LogCapture;
 
 inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

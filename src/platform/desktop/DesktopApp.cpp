@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,7 +10,6 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +21,7 @@
 #include <vector>
 
 #include "host/log.h"
+#include "platform/desktop/AtomicFile.h"
 
 extern char** environ;
 
@@ -117,20 +116,6 @@ std::string Trimmed(std::string text) {
     size_t start = 0;
     while (start < text.size() && isSpace(text[start])) ++start;
     return text.substr(start);
-}
-
-bool WriteFileAtomically(const std::string& path, const std::string& content, mode_t mode) {
-    std::string pattern = path + ".tmp-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) return false;
-    bool ok = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()) &&
-              ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = std::rename(name.data(), path.c_str()) == 0;
-    if (!ok) ::unlink(name.data());
-    return ok;
 }
 
 std::mutex gChildrenMutex;
@@ -279,8 +264,7 @@ std::string DesktopApp::LoadOrCreateDeviceId() {
         host::Log::Warning(kTag, "the device id in " + path + " is damaged; a new one replaces it");
     }
     std::string id = NewDeviceId();
-    std::filesystem::create_directories(options_.userDataFolder, ec);
-    if (!WriteFileAtomically(path, id + "\n", 0600))
+    if (!AtomicFile::Write(path, id + "\n", 0600))
         host::Log::Error(kTag,
                          "cannot store the device id in " + path + ": it lasts for this run only");
     return id;

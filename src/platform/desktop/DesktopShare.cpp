@@ -1,20 +1,15 @@
 #include "platform/desktop/DesktopShare.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "host/log.h"
+#include "platform/desktop/AtomicFile.h"
 #include "platform/desktop/DesktopApp.h"
 
 namespace desktop {
@@ -35,29 +30,6 @@ std::string LocalStamp() {
 bool Exists(const std::filesystem::path& p) {
     std::error_code ec;
     return std::filesystem::exists(std::filesystem::symlink_status(p, ec));
-}
-
-// Writes through a temporary name so a reader of the folder never sees half a file.
-bool WriteAtomically(const std::filesystem::path& target, const void* data, size_t size) {
-    std::string pattern = target.string() + ".tmp-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) return false;
-    const char* bytes = static_cast<const char*>(data);
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < size) {
-        ssize_t n = ::write(fd, bytes + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = std::rename(name.data(), target.c_str()) == 0;
-    if (!ok) ::unlink(name.data());
-    return ok;
 }
 
 }  // namespace
@@ -103,14 +75,16 @@ bool DesktopShare::ShareFile(const std::string& filePath, const std::string& sub
         if (!Exists(picturePath) && !Exists(notePath)) break;
     }
 
+    // Written through temporary names, so a reader of the folder never sees half a file.
     std::string note = subject + "\n\n" + text + "\n";
-    if (!WriteAtomically(notePath, note.data(), note.size())) {
-        host::Log::Error(kTag, "cannot write " + notePath.string() + ": " + std::strerror(errno));
+    AtomicFile::Failure failure;
+    if (!AtomicFile::Write(notePath.string(), note, 0644, &failure)) {
+        host::Log::Error(kTag, "cannot write " + notePath.string() + ": " + failure.reason);
         return false;
     }
-    if (!WriteAtomically(picturePath, picture.data(), picture.size())) {
-        host::Log::Error(kTag,
-                         "cannot write " + picturePath.string() + ": " + std::strerror(errno));
+    if (!AtomicFile::Write(picturePath.string(), std::string_view(picture.data(), picture.size()),
+                           0644, &failure)) {
+        host::Log::Error(kTag, "cannot write " + picturePath.string() + ": " + failure.reason);
         std::filesystem::remove(notePath, ec);
         return false;
     }

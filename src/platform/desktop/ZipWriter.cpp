@@ -1,17 +1,12 @@
 #include "platform/desktop/ZipWriter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <ctime>
 
 #include "host/log.h"
+#include "platform/desktop/AtomicFile.h"
 
 namespace desktop {
 
@@ -22,19 +17,6 @@ constexpr const char* kTag = "ZipWriter";
 constexpr time_t kEntryTime = 1577836800;
 
 std::string ErrorText(zip_error_t* error) { return zip_error_strerror(error); }
-
-bool WriteAll(int fd, const host::Bytes& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -143,41 +125,20 @@ bool ZipWriter::Write(const std::string& path) const {
     auto bytes = ToBytes();
     if (!bytes) return false;
 
-    std::filesystem::path target(path);
-    std::filesystem::path folder = target.parent_path();
-    std::error_code ec;
-    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-    if (ec) {
-        host::Log::Error(kTag, "cannot create the folder of " + path + ": " + ec.message());
-        return false;
+    AtomicFile::Failure failure;
+    if (AtomicFile::Write(path, *bytes, 0644, &failure)) return true;
+    switch (failure.step) {
+        case AtomicFile::Failure::Step::Folder:
+            host::Log::Error(kTag, "cannot create the folder of " + path + ": " + failure.reason);
+            break;
+        case AtomicFile::Failure::Step::Temp:
+            host::Log::Error(kTag, "cannot write beside " + path + ": " + failure.reason);
+            break;
+        default:
+            host::Log::Error(kTag, "cannot write " + path + ": " + failure.reason);
+            break;
     }
-    std::string pattern = path + ".tmp-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        host::Log::Error(kTag, "cannot write beside " + path + ": " + std::strerror(errno));
-        return false;
-    }
-    std::string temp = name.data();
-    bool ok = WriteAll(fd, *bytes) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-    int savedErrno = errno;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-        savedErrno = errno;
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        host::Log::Error(kTag, "cannot write " + path + ": " + std::strerror(savedErrno));
-        return false;
-    }
-    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    return false;
 }
 
 }  // namespace desktop
