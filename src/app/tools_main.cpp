@@ -35,6 +35,7 @@
 #include "tools/ParseQuestionsCSV.h"
 #include "tools/ParseQuestionsJson.h"
 #include "tools/QuestionsFixer.h"
+#include "tools/SoundSynth.h"
 #include "tools/ToolFiles.h"
 
 namespace fs = std::filesystem;
@@ -145,6 +146,16 @@ const std::vector<Subcommand>& Subcommands() {
          "holding\n"
          "FILE, after checking that FILE reads as a question database.\n",
          {"--code", "--input", "--output"}},
+        {"synth-sounds",
+         "--output PACKAGE [--wav-dir DIR]",
+         "Synthesises the game's twenty sound clips and writes the sound package: a zip archive "
+         "with\n"
+         "one 16-bit PCM WAV entry per clip (pods, claps, GameStart, Question1_5, ...). --wav-dir "
+         "also\n"
+         "writes each clip as DIR/NAME.wav to listen to. The output depends only on --seed "
+         "(default\n"
+         "a fixed seed), so every build makes the same bytes.\n",
+         {"--output", "--wav-dir"}},
     };
     return list;
 }
@@ -510,6 +521,28 @@ int RunPack(const CommandLine& c) {
     return kOk;
 }
 
+int RunSynthSounds(const CommandLine& c, uint64_t seed) {
+    if (!c.positional.empty()) return Usage("synth-sounds takes its files as options", c.sub);
+    const std::string output = c.Get("--output");
+    if (output.empty()) return Usage("synth-sounds needs --output", c.sub);
+    const SoundSynth synth(seed);
+    desktop::ZipWriter zip;
+    const std::string wavDir = c.Get("--wav-dir");
+    for (const SoundSynth::Clip& clip : synth.MakeAll()) {
+        if (!wavDir.empty()) {
+            std::string error;
+            const std::string path = ToolFiles::Join(wavDir, clip.name + ".wav");
+            const std::string text(clip.wav.begin(), clip.wav.end());
+            if (!ToolFiles::WriteText(path, text, error)) return Fail(error);
+        }
+        // WAV barely deflates; storing keeps the package quick to open.
+        zip.Add(clip.name, clip.wav, desktop::ZipWriter::Method::Stored);
+    }
+    if (!zip.Write(output)) return Fail(output + ": the package could not be written");
+    host::Log::Info("SynthSounds", std::to_string(zip.Count()) + " clips, AssetPath:" + output);
+    return kOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -554,5 +587,7 @@ int main(int argc, char** argv) {
     if (name == "check") return RunCheck(c, files);
     if (name == "lint") return RunLint(c, files, settings);
     if (name == "pack") return RunPack(c);
+    if (name == "synth-sounds")
+        return RunSynthSounds(c, c.Has("--seed") ? seed : SoundSynth::kDefaultSeed);
     return Usage("unknown subcommand " + name, nullptr);
 }

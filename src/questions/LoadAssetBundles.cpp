@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "audio/SoundControl.h"
+#include "host/audio.h"
 #include "host/host.h"
 #include "host/log.h"
 
@@ -33,6 +35,44 @@ std::string LoadAssetBundles::QuestionEntryName(std::string_view questLang) {
 
 void LoadAssetBundles::Awake() {
     if (GetHost().resources) bundlesFolder = GetHost().resources->BundlesFolder();
+    LoadSounds();
+}
+
+void LoadAssetBundles::LoadSounds() {
+    soundsBundle.reset();
+    const host::Resources* resources = GetHost().resources;
+    if (resources) soundsBundle = resources->OpenPackage(kSoundPackageName);
+    if (!soundsBundle) {
+        host::Log::Error(kTag, "Sound package " + bundlesFolder + std::string(kSoundPackageName) +
+                                   " could not be opened: the game runs without sound effects");
+        return;
+    }
+    if (!soundScript) {
+        host::Log::Error(kTag, "No SoundControl to take the clips of " + soundsBundle->Path());
+        return;
+    }
+    host::Audio* audio = GetHost().audio;
+    int loaded = 0;
+    for (const SoundControl::ClipField& f : SoundControl::ClipFields()) {
+        const std::string entry(f.entry);
+        std::optional<host::Bytes> bytes = soundsBundle->ReadBytes(entry);
+        if (!bytes) {
+            host::Log::Error(kTag, "Sound package " + soundsBundle->Path() + " has no clip " +
+                                       entry + ": that sound stays silent");
+            continue;
+        }
+        host::ClipPtr clip = audio ? audio->LoadClip(entry, *bytes) : nullptr;
+        if (!clip) {
+            host::Log::Error(kTag, "Sound clip " + entry + " of " + soundsBundle->Path() +
+                                       " could not be decoded: that sound stays silent");
+            continue;
+        }
+        soundScript->*f.field = std::move(clip);
+        ++loaded;
+    }
+    host::Log::Info(kTag, std::to_string(loaded) + " of " +
+                              std::to_string(SoundControl::ClipFields().size()) +
+                              " sound clips loaded from " + soundsBundle->Path());
 }
 
 std::optional<std::string> LoadAssetBundles::LoadQuestions(std::string_view questLang) {

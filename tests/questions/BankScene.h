@@ -59,6 +59,8 @@ class RecordingResources : public host::Resources {
     std::string BundlesFolder() const override { return inner_.BundlesFolder(); }
     std::string InstallDataFolder() const override { return inner_.InstallDataFolder(); }
     std::unique_ptr<host::Package> OpenPackage(std::string_view name) const override {
+        // Only question packages are followed; the loader also opens the sound package.
+        if (name == "/sounds") return inner_.OpenPackage(name);
         events.push_back("open " + std::string(name));
         auto package = inner_.OpenPackage(name);
         if (!package) return nullptr;
