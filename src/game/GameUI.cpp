@@ -7,13 +7,17 @@
 #include "engagement/AdsSingleton.h"
 #include "game/GameLogic.h"
 #include "game/MoneyFormatter.h"
+#include "host/animator.h"
+#include "host/engine.h"
 #include "host/host.h"
+#include "host/layout.h"
 #include "host/log.h"
 #include "host/prefs.h"
 #include "host/random.h"
 #include "localisation/Localisation.h"
 #include "menu/MenuUI.h"
 #include "online/MainAnalytics.h"
+#include "progression/GameStats.h"
 
 namespace {
 
@@ -51,7 +55,515 @@ const char* PictureName(GameUI::AnswerPicture p) {
 
 bool ValidAnswer(int n) { return n >= 1 && n <= 4; }
 
+void Trigger(host::Animator* animator, std::string_view trigger) {
+    if (animator) animator->SetTrigger(trigger);
+}
+
+void Window(host::Animator* animator, bool show) { Trigger(animator, show ? "Show" : "Hide"); }
+
+bool WindowOpen(const host::Animator* animator) {
+    return animator && (animator->IsInState("Show") || animator->IsInState("Stay"));
+}
+
+void SetShown(host::Element* e, bool shown) {
+    if (e && e->Active() != shown) e->SetActive(shown);
+}
+
+void SetText(host::Label* label, std::string_view text) {
+    if (label) label->SetText(text);
+}
+
+void SetUsable(host::Button* button, bool usable) {
+    if (button && button->IsInteractable() != usable) button->SetInteractable(usable);
+}
+
+void SetEffect(host::ParticleEffect* effect, bool on) {
+    if (!effect) return;
+    if (on) {
+        SetShown(effect, true);
+        if (!effect->IsEmitting()) effect->Play();
+    } else {
+        effect->Stop();
+        effect->Clear();
+        SetShown(effect, false);
+    }
+}
+
+// The pictures an answer button wears, drawn as the lozenge's two gradient stops and its rim.
+struct Picture {
+    host::Color top, bottom, rim, letter, text;
+};
+
+Picture PictureOf(GameUI::AnswerPicture p) {
+    switch (p) {
+        case GameUI::AnswerPicture::Pressed:
+            return {{255, 200, 74, 255},
+                    {217, 120, 27, 255},
+                    {255, 241, 194, 255},
+                    {42, 15, 92, 255},
+                    {42, 15, 92, 255}};
+        case GameUI::AnswerPicture::Win:
+            return {{79, 224, 138, 255},
+                    {18, 128, 63, 255},
+                    {200, 255, 217, 255},
+                    {255, 255, 255, 255},
+                    {255, 255, 255, 255}};
+        case GameUI::AnswerPicture::Loose:
+            return {{255, 90, 90, 255},
+                    {161, 18, 43, 255},
+                    {255, 194, 194, 255},
+                    {255, 255, 255, 255},
+                    {255, 255, 255, 255}};
+        case GameUI::AnswerPicture::Wrong:
+            return {{192, 71, 90, 255},
+                    {90, 22, 48, 255},
+                    {255, 138, 154, 255},
+                    {255, 194, 194, 255},
+                    {255, 220, 224, 255}};
+        case GameUI::AnswerPicture::Normal:
+            break;
+    }
+    return {{74, 42, 154, 255},
+            {30, 16, 80, 255},
+            {242, 193, 78, 255},
+            {255, 212, 106, 255},
+            {255, 255, 255, 255}};
+}
+
+// A disabled button in its normal picture (a removed answer, or the others while one is
+// judged) is dimmed a little; every other picture is worn at full strength.
+constexpr host::Color kDimmed{205, 196, 232, 255};
+constexpr host::Color kFull{255, 255, 255, 255};
+constexpr host::Color kHalf{255, 255, 255, 128};
+
+// Labels that carry a dictionary text, by element name and key.
+constexpr std::pair<const char*, const char*> kLocalisedLabels[] = {
+    {"continueButtonText", "continueLabel"},
+    {"continueButton2Text", "continueLabel"},
+    {"continueAdText", "continueLabel"},
+    {"takeMoneyButtonText", "takeMoneyLabel"},
+    {"takeMoneyButton2Text", "takeMoneyLabel"},
+    {"endGameText", "endGame"},
+    {"badQuestTitle", "badQuest"},
+    {"badQuestHint", "whatsWrong"},
+    {"badQuestSendText", "send"},
+    {"badQuestCloseText", "closeLabel"},
+    {"insuranceText", "insuranceQuest"},
+    {"insuranceYesText", "yesLabel"},
+    {"insuranceNoText", "noLabel"},
+    {"takeMoneyYesText", "yesLabel"},
+    {"takeMoneyNoText", "noLabel"},
+    {"tutorialTitle", "howToPlayTitle"},
+    {"tutorialRulesText1", "rulesText1"},
+    {"tutorialRulesText2", "rulesText2"},
+    {"tutorialRulesText3", "rulesText3"},
+    {"tutorialRulesText4", "rulesText4"},
+    {"tutorialRulesText5", "rulesText5"},
+    {"tutorialRulesText6", "rulesText6"},
+    {"tutorialCloseText", "closeLabel"},
+    {"dailyTitle", "dailyChallenge"},
+    {"replayText", "newGame"},
+    {"ladderTitle", "money"},
+    {"mpLadderTitle", "money"},
+    {"continueFbText", "shareFbLabel"},
+    {"statsTitle", "statsTitle"},
+    {"statsName1", "level"},
+    {"statsName2", "totalAnswered"},
+    {"statsName3", "answeredRight"},
+    {"statsName4", "answeredWrong"},
+    {"statsName5", "rightPercent"},
+    {"statsName6", "gamesPlayed"},
+    {"statsName7", "gamesWon"},
+    {"statsName8", "duelsPlayed"},
+    {"statsName9", "duelsWon"},
+    {"statsName10", "dailyPassed"},
+    {"statsName11", "totalMoneyWon"},
+    {"statsCloseText", "closeLabel"},
+    {"levelUpTitle", "levelUp"},
+    {"levelAlertCloseText", "closeLabel"},
+};
+
+void CollectLabels(host::Element& e, std::vector<host::Label*>& out) {
+    if (auto* label = dynamic_cast<host::Label*>(&e)) out.push_back(label);
+    for (const auto& child : e.Children()) CollectLabels(*child, out);
+}
+
 }  // namespace
+
+bool GameUI::Multiplayer() const { return logicScript && logicScript->multiplayer; }
+
+void GameUI::Bind(host::Binder& b) {
+    Elements& el = elements;
+    el.root = b.Bind<host::Element>("Game");
+    el.screenAnimator = b.BindAnimator("Game");
+    el.gameAnimator = b.BindAnimator("questBlock");
+    el.scoreText = b.Bind<host::Label>("scoreText");
+    el.scorePill = b.Bind<host::Element>("scorePill");
+    el.questionNoText = b.Bind<host::Label>("questionNoText");
+    el.questionText = b.Bind<host::Label>("questionText");
+    el.safeIconObj = b.Bind<host::Element>("safeIconObj");
+    el.rightAnswersPercent = {b.Bind<host::Label>("rightAnswersPercent"),
+                              b.Bind<host::Label>("rightAnswersPercent2"),
+                              b.Bind<host::Label>("rightAnswersPercent3")};
+    static constexpr const char* kLetters[] = {"A", "B", "C", "D"};
+    for (size_t i = 0; i < 4; ++i) {
+        const std::string n = std::string("answer") + kLetters[i];
+        AnswerElements& a = el.answers[i];
+        a.button = b.Bind<host::Button>(n + "Button");
+        a.text = b.Bind<host::Label>(n + "Text");
+        a.animator = b.BindAnimator(n + "Button");
+        a.percentObj = b.Bind<host::Element>(n + "PercentObj");
+        a.percentImage = b.Bind<host::Image>(n + "PercentImage");
+        a.percentText = b.Bind<host::Label>(n + "PercentText");
+        a.brainoiObj = b.Bind<host::Element>(n + "BrainoiObj");
+        a.avatarObj = b.Bind<host::Element>(n + "AvatarObj");
+        a.avatarImage = b.Bind<host::Image>(n + "AvatarImage");
+        static constexpr const char* kBars[] = {"a", "b", "c", "d"};
+        el.zalBars[i] = b.Bind<host::Image>(std::string(kBars[i]) + "Rect");
+        el.zalLabels[i] = b.Bind<host::Label>(std::string(kBars[i]) + "Percantage");
+    }
+    static constexpr std::pair<const char*, const char*> kSlots[] = {
+        {"fiftyButton", "Fifty"},
+        {"zalButton", "Zal"},
+        {"callButton", "Call"},
+        {"secondChanceButton", "Chance"}};
+    for (size_t i = 0; i < 4; ++i) {
+        el.lifelines[i].button = b.Bind<host::Button>(kSlots[i].first);
+        el.lifelines[i].noSign = b.Bind<host::Element>(std::string("noSign") + kSlots[i].second);
+        el.lifelines[i].videoIcon =
+            b.Bind<host::Element>(std::string("videoIcon") + kSlots[i].second);
+    }
+    el.lifelinesRow = b.Bind<host::Element>("lifelinesRow");
+    el.chanceButtonImage = b.Bind<host::Element>("chanceButtonImage");
+    for (const char* sprite :
+         {"secondChanceSprite", "replaceQuestionSprite", "freezeTimerSprite", "eyeSprite"})
+        b.Bind<host::Element>(std::string("chanceButtonImage/") + sprite);
+    el.secondChanceImage = b.Bind<host::Element>("secondChanceImage");
+    el.questionZalText = b.Bind<host::Label>("questionZalText");
+    el.zalOkButton = b.Bind<host::Button>("zalOkButton");
+    el.zalWindow = b.BindAnimator("zalWindow");
+    el.callWindow = b.BindAnimator("callWindow");
+    el.callQuestText = b.Bind<host::Label>("callQuestText");
+    el.callText = b.Bind<host::Label>("callText");
+    el.callAnswerText = b.Bind<host::Label>("callAnswerText");
+    el.callOkButton = b.Bind<host::Button>("callOkButton");
+    el.callParticles = b.Bind<host::ParticleEffect>("callParticles");
+    el.gameIconObj = b.Bind<host::Element>("gameIconObj");
+    el.mpInGameUI = b.Bind<host::Element>("mpInGameUI");
+    el.topButtons = {b.Bind<host::Button>("menuButton"), b.Bind<host::Button>("moneyButton"),
+                     b.Bind<host::Button>("tutorialButton"), b.Bind<host::Button>("shareButton")};
+    el.faqButtonObj = el.topButtons[2];
+    el.shareButtonObj = el.topButtons[3];
+    el.timerObj = b.Bind<host::Element>("timerObj");
+    el.timerAnimator = b.BindAnimator("timerObj");
+    el.timerImage = b.Bind<host::Image>("timerImage");
+    el.timerText = b.Bind<host::Label>("timerText");
+    el.multiplayerTimerObj = b.Bind<host::Element>("multiplayerTimerObj");
+    el.endGameButtonAnimator = b.BindAnimator("endGameButtonObj");
+    el.badQuestButtonAnimator = b.BindAnimator("badQuestButtonObj");
+    el.continueGameAdAnimator = b.BindAnimator("continueGameAdObj");
+    el.continueGameFbAnimator = b.BindAnimator("continueGameFbObj");
+    el.continueGameTimerObj = b.Bind<host::Element>("continueGameTimerObj");
+    el.continueGameTimerText = b.Bind<host::Label>("continueGameTimerText");
+    el.likeHolder = b.Bind<host::Element>("likeHolder");
+    for (size_t i = 0; i < 3; ++i) {
+        const std::string suffix = i == 0 ? "" : std::to_string(i + 1);
+        el.likeButtons[i] = b.Bind<host::Button>("likeButton" + suffix);
+        el.dislikeButtons[i] = b.Bind<host::Button>("dislikeButton" + suffix);
+    }
+    el.takeMoneyAnimator = b.BindAnimator("takeMoneyWindow");
+    el.takeMoneyText = b.Bind<host::Label>("takeMoneyText");
+    el.progressAnimator = b.BindAnimator("progressWindow");
+    el.mpProgressAnimator = b.BindAnimator("mpProgressWindow");
+    el.progressRect = b.Bind<host::Element>("progressRect");
+    el.moneyRect = b.Bind<host::Element>("moneyRect");
+    el.questMoneyText = b.Bind<host::Label>("questMoneyText");
+    el.safeMoneyText = b.Bind<host::Label>("safeMoneyText");
+    el.continueButtons = {b.Bind<host::Button>("continueButton"),
+                          b.Bind<host::Button>("continueButton2")};
+    el.takeMoneyButtons = {b.Bind<host::Button>("takeMoneyButton"),
+                           b.Bind<host::Button>("takeMoneyButton2")};
+    for (size_t i = 0; i < progressTableCells.size(); ++i)
+        progressTableCells[i].Bind(b, "moneyCell" + std::to_string(i + 1));
+    el.alertAnimator = b.BindAnimator("resultWindow");
+    el.replayButton = b.Bind<host::Button>("replayButton");
+    el.winText = b.Bind<host::Label>("winText");
+    el.winImage = b.Bind<host::Image>("winImage");
+    el.winImageCore = b.Bind<host::Image>("winImageCore");
+    el.winImageMark = b.Bind<host::Label>("winImageMark");
+    el.winImageStar = b.Bind<host::Element>("winImageStar");
+    el.moneyParticles = b.Bind<host::ParticleEffect>("moneyParticles");
+    el.fireworksParticles1 = b.Bind<host::ParticleEffect>("fireworksParticles1");
+    el.fireworksParticles2 = b.Bind<host::ParticleEffect>("fireworksParticles2");
+    el.quoteText = b.Bind<host::Label>("quoteText");
+    el.badQuestWindowAnimator = b.BindAnimator("badQuestWindow");
+    el.commentField = b.Bind<host::InputField>("commentField");
+    el.insurancePopup = b.BindAnimator("insurancePopup");
+    el.tutorialWindow = b.BindAnimator("tutorialWindow");
+    el.dailyChallengeNotice = b.BindAnimator("dailyChallengeNotice");
+    el.dailyRulesText = b.Bind<host::Label>("dailyRulesText");
+    el.dailyCloseText = b.Bind<host::Label>("dailyCloseText");
+    el.confettiAnimation = b.Bind<host::ParticleEffect>("confettiAnimation");
+    el.snowAnimation = b.Bind<host::ParticleEffect>("snowAnimation");
+
+    el.labels.clear();
+    if (el.root) CollectLabels(*el.root, el.labels);
+    if (el.commentField) {
+        el.commentField->onValueChanged = [this](const std::string& text) { commentField = text; };
+    }
+    LoadLangValues();
+    Refresh();
+}
+
+void GameUI::BindWindows(host::Binder& b) {
+    Elements& el = elements;
+    el.statsWindow = b.BindAnimator("statsWindow");
+    for (size_t i = 0; i < el.statsValues.size(); ++i)
+        el.statsValues[i] = b.Bind<host::Label>("statsValue" + std::to_string(i + 1));
+    el.levelAlert = b.BindAnimator("levelAlert");
+    el.newLevelAnimation = b.BindAnimator("newLevelAnimation");
+    el.levelAlertLevel = b.Bind<host::Label>("levelAlertLevel");
+    el.levelAlertSpins = b.Bind<host::Label>("levelAlertSpins");
+    if (auto* windows = b.Bind<host::Element>("GameWindows")) CollectLabels(*windows, el.labels);
+    LoadLangValues();
+}
+
+void GameUI::RegisterActions(host::Engine& engine) {
+    engine.UnregisterActionsWithPrefix("GameUI.");
+    using Args = std::vector<std::string>;
+    auto flag = [](const Args& a) { return a.empty() || a[0] != "false"; };
+    auto plain = [&](const char* name, void (GameUI::*op)()) {
+        engine.RegisterAction(std::string("GameUI.") + name,
+                              [this, op](const Args&) { (this->*op)(); });
+    };
+    auto withFlag = [&](const char* name, void (GameUI::*op)(bool)) {
+        engine.RegisterAction(std::string("GameUI.") + name,
+                              [this, op, flag](const Args& a) { (this->*op)(flag(a)); });
+    };
+    plain("GoMenu", &GameUI::GoMenu);
+    plain("ShowMoneyProgress", &GameUI::ShowMoneyProgress);
+    plain("ContinueGame", &GameUI::ContinueGame);
+    plain("HideMoneyAlert", &GameUI::HideMoneyAlert);
+    plain("HideEndGameButton", &GameUI::HideEndGameButton);
+    plain("InsuranceClosed", &GameUI::InsuranceClosed);
+    plain("HideZal", &GameUI::HideZal);
+    plain("HideCall", &GameUI::HideCall);
+    plain("HideWin", &GameUI::HideWin);
+    withFlag("ShowTutorial", &GameUI::ShowTutorial);
+    withFlag("ShowBadQuestionAlert", &GameUI::ShowBadQuestionAlert);
+    withFlag("ShowDailyChallengeNotice", &GameUI::ShowDailyChallengeNotice);
+    withFlag("ShowGame", &GameUI::ShowGame);
+}
+
+void GameUI::ConnectStats(GameStats& stats, host::Engine& engine) {
+    engine.UnregisterActionsWithPrefix("GameStats.");
+    engine.RegisterAction("GameStats.ShowStatsWindow", [&stats](const std::vector<std::string>& a) {
+        stats.ShowStatsWindow(a.empty() || a[0] != "false");
+    });
+    engine.RegisterAction("GameStats.ShowLevelAlertWindow",
+                          [&stats](const std::vector<std::string>& a) {
+                              stats.ShowLevelAlertWindow(a.empty() || a[0] != "false");
+                          });
+    stats.view.statsWindow = [this](bool show, const GameStats::StatsTexts& t) {
+        const std::string* values[] = {&t.level,         &t.totalAnswered,
+                                       &t.rightAnswered, &t.wrongAnswered,
+                                       &t.rightPercent,  &t.gamesPlayed,
+                                       &t.gamesWon,      &t.duelsPlayed,
+                                       &t.duelsWon,      &t.dailyChallengesCompleted,
+                                       &t.totalMoney};
+        for (size_t i = 0; i < elements.statsValues.size(); ++i)
+            SetText(elements.statsValues[i], *values[i]);
+        Window(elements.statsWindow, show);
+    };
+    stats.view.levelAlert = [this](bool show, const GameStats::LevelAlertTexts& t) {
+        SetText(elements.levelAlertLevel, t.level);
+        SetText(elements.levelAlertSpins, t.spins);
+        Window(elements.levelAlert, show);
+    };
+    // The badge's own animation bursts in ("Jack") where the statistics ask it to show.
+    stats.view.newLevelAnimation = [this](std::string_view trigger) {
+        Trigger(elements.newLevelAnimation, trigger == "Show" ? "Jack" : trigger);
+    };
+}
+
+void GameUI::LoadLangValues() {
+    if (!Localisation::_instance) return;
+    const Localisation& loc = *Localisation::_instance;
+    for (const auto& [name, key] : kLocalisedLabels) {
+        host::Label* label = nullptr;
+        for (host::Label* l : elements.labels)
+            if (l->Name() == name) label = l;
+        if (!label) continue;
+        std::string text = loc.GetLocalisedValue(key);
+        if (!text.empty()) label->SetText(text);
+    }
+    // Greek and Russian need Lato; the other editions keep the layout's faces.
+    const host::Font face = loc.GetLabelFont();
+    const bool lato = face == host::Font::LatoBold || face == host::Font::LatoRegular;
+    if (elements.commentField) {
+        std::string hint = loc.GetLocalisedValue("comment");
+        if (!hint.empty()) elements.commentField->placeholder = hint;
+        elements.commentField->font = lato ? host::Font::LatoRegular : host::Font::MontserratMedium;
+    }
+    for (host::Label* l : elements.labels) {
+        if (lato && l->font == host::Font::MontserratSemiBold) l->font = host::Font::LatoBold;
+        if (lato && l->font == host::Font::MontserratMedium) l->font = host::Font::LatoRegular;
+        if (!lato && l->font == host::Font::LatoBold) l->font = host::Font::MontserratSemiBold;
+        if (!lato && l->font == host::Font::LatoRegular) l->font = host::Font::MontserratMedium;
+    }
+    host::MarkDrawDirty();
+}
+
+void GameUI::DrawAnswer(size_t i) {
+    const AnswerView& a = answers[i];
+    AnswerElements& el = elements.answers[i];
+    SetText(el.text, a.text);
+    if (el.button) {
+        const Picture pic = PictureOf(a.picture);
+        host::Button& b = *el.button;
+        if (!(b.GetColor() == pic.top) || !(b.color2 == pic.bottom) ||
+            !(b.outlineColor == pic.rim)) {
+            b.SetColor(pic.top);
+            b.color2 = pic.bottom;
+            b.outlineColor = pic.rim;
+            host::MarkDrawDirty();
+        }
+        b.disabledColor = a.picture == AnswerPicture::Normal ? kDimmed : kFull;
+        SetUsable(&b, a.interactable);
+        for (const auto& child : b.Children()) {
+            auto* label = dynamic_cast<host::Label*>(child.get());
+            if (!label) continue;
+            const host::Color c = label == el.text ? pic.text : pic.letter;
+            if (!(label->color == c)) {
+                label->color = c;
+                host::MarkDrawDirty();
+            }
+        }
+    }
+    if (el.animator && !a.animation.empty() && el.animator->CurrentState() != a.animation)
+        el.animator->SetTrigger(a.animation);
+    // The poll's badges appear once its bars have finished climbing.
+    SetShown(el.percentObj, a.percentShown && (zalDone_ || zalCounter_ < 0));
+    SetText(el.percentText, a.percentText);
+    if (el.percentImage) {
+        const host::Color yellow{255, 200, 74, 255}, blue{59, 123, 255, 255};
+        el.percentImage->SetColor(a.percentYellow ? yellow : blue);
+    }
+    SetShown(el.brainoiObj, a.brainoiShown);
+    SetShown(el.avatarObj, a.avatarId >= 0);
+    if (el.avatarImage && a.avatarId >= 0) {
+        // Until the avatar pictures exist each id gets its own hue on the badge.
+        static constexpr host::Color kHues[] = {{255, 123, 168, 255}, {124, 240, 168, 255},
+                                                {159, 228, 255, 255}, {255, 212, 106, 255},
+                                                {201, 184, 255, 255}, {255, 138, 92, 255}};
+        el.avatarImage->SetColor(kHues[static_cast<size_t>(a.avatarId) % std::size(kHues)]);
+    }
+}
+
+void GameUI::Refresh() {
+    Elements& el = elements;
+    SetText(el.questionNoText, questionNoText);
+    SetText(el.scoreText, scoreText);
+    SetText(el.questionText, questionText);
+    SetText(el.questionZalText, questionZalText);
+    for (host::Label* l : el.rightAnswersPercent) SetText(l, rightAnswersPercent);
+    SetShown(el.safeIconObj, safeIconShown);
+    for (size_t i = 0; i < answers.size(); ++i) DrawAnswer(i);
+
+    for (host::Button* b : el.topButtons) SetUsable(b, topButtonsUsable);
+    SetShown(el.mpInGameUI, multiplayerPanelShown);
+    SetShown(el.multiplayerTimerObj, multiplayerPanelShown);
+    SetShown(el.timerObj, timerShown);
+    SetShown(el.gameIconObj, gameIconShown);
+    SetShown(el.shareButtonObj, !multiplayerPanelShown);
+    SetShown(el.faqButtonObj, !multiplayerPanelShown);
+    SetShown(el.scorePill, !multiplayerPanelShown);
+    SetText(el.timerText, timerText);
+    if (el.timerImage) el.timerImage->SetFillAmount(timerFill);
+
+    SetShown(el.lifelinesRow, lifeLinesShown);
+    for (size_t i = 0; i < lifelines.size(); ++i) {
+        SetUsable(el.lifelines[i].button, lifelines[i].interactable);
+        SetShown(el.lifelines[i].noSign, lifelines[i].usedMark);
+        SetShown(el.lifelines[i].videoIcon, lifelines[i].videoIcon);
+    }
+    if (el.chanceButtonImage && !chanceButtonSprite.empty())
+        for (const auto& child : el.chanceButtonImage->Children())
+            SetShown(child.get(), child->Name() == chanceButtonSprite);
+    if (host::Button* chance = el.lifelines[3].button;
+        chance && chance->onClick.Names() != chanceButtonActions) {
+        chance->onClick.RemoveAllListeners();
+        for (const std::string& name : chanceButtonActions)
+            chance->onClick.AddListener(name, [this] {
+                if (chanceButtonOnClick) chanceButtonOnClick();
+            });
+    }
+    SetShown(el.secondChanceImage, secondChanceMarkShown);
+    SetText(el.callQuestText, callQuestText);
+    SetText(el.callText, callText);
+    SetText(el.callAnswerText, callAnswerText);
+    SetText(el.takeMoneyText, takeMoneyText);
+
+    SetShown(el.continueGameTimerObj, !continueGameTimerText.empty());
+    SetText(el.continueGameTimerText, continueGameTimerText);
+    SetShown(el.likeHolder, likeButtonsShown);
+    for (size_t i = 0; i < 3; ++i) {
+        SetUsable(el.likeButtons[i], likeButtonsUsable);
+        SetUsable(el.dislikeButtons[i], likeButtonsUsable);
+        if (el.likeButtons[i]) el.likeButtons[i]->disabledColor = likeChoice == 0 ? kHalf : kFull;
+        if (el.dislikeButtons[i])
+            el.dislikeButtons[i]->disabledColor = likeChoice == 1 ? kHalf : kFull;
+    }
+
+    SetText(el.winText, winText);
+    SetText(el.quoteText, quoteText);
+    // With no quote below it the result text takes the quote's room too, centred in both.
+    if (el.winText && el.quoteText) {
+        const float height =
+            quoteText.empty()
+                ? el.quoteText->position.y + el.quoteText->size.y - el.winText->position.y
+                : el.quoteText->position.y - el.winText->position.y - 10;
+        if (el.winText->size.y != height) el.winText->SetSize({el.winText->size.x, height});
+    }
+    SetShown(el.replayButton, replayButtonShown);
+    if (el.winImage && el.winImageCore && el.winImageMark) {
+        // The won picture is a gold coin; the lost one a cooled violet medal with a question.
+        const bool won = !resultLoose;
+        el.winImage->SetColor(won ? host::Color{255, 212, 106, 255}
+                                  : host::Color{123, 92, 255, 255});
+        el.winImage->color2 = won ? host::Color{217, 144, 43, 255} : host::Color{46, 22, 112, 255};
+        el.winImageCore->SetColor(won ? host::Color{255, 241, 194, 255}
+                                      : host::Color{201, 184, 255, 255});
+        el.winImageCore->color2 =
+            won ? host::Color{242, 193, 78, 255} : host::Color{91, 59, 208, 255};
+        el.winImageMark->SetText(won ? "" : "?");
+        el.winImageMark->color = host::Color{42, 15, 92, 255};
+    }
+    SetShown(el.winImageStar, !resultLoose);
+    if (el.commentField && el.commentField->Text() != commentField)
+        el.commentField->SetText(commentField);
+    SetEffect(el.snowAnimation, snowShown);
+    SetEffect(el.confettiAnimation, confettiShown);
+}
+
+void GameUI::Update() {
+    if (zalCounter_ >= 0) {
+        // One percent a frame: every bar still below its share climbs with the counter.
+        for (size_t i = 0; i < 4; ++i) {
+            if (zalShares[i] < zalCounter_) continue;
+            SetText(elements.zalLabels[i], std::to_string(zalCounter_) + "%");
+            if (elements.zalBars[i])
+                elements.zalBars[i]->SetSize(
+                    {elements.zalBars[i]->size.x, zalCounter_ * 300.0f / 100});
+        }
+        if (++zalCounter_ > 100) {
+            zalCounter_ = -1;
+            zalDone_ = true;
+            SetShown(elements.zalOkButton, true);
+        }
+    }
+    Refresh();
+}
 
 void GameUI::ShowGame(bool multiplayer) {
     likeButtonsShown = false;
@@ -78,10 +590,23 @@ void GameUI::ShowGame(bool multiplayer) {
     gameWindowShown = true;
     canShowQuestAnimation = false;
     gameWindowTrigger = "Show";
+    LoadLangValues();
+    Window(elements.tutorialWindow, tutorialShown);
+    Window(elements.dailyChallengeNotice, dailyChallengeNoticeShown);
+    Trigger(elements.screenAnimator, "Show");
+    Trigger(elements.gameAnimator, "Show");
     Invoke("CanShowAnim", 3.0f, [this] { CanShowAnim(); });
+    Refresh();
 }
 
-void GameUI::CanShowAnim() { canShowQuestAnimation = true; }
+void GameUI::CanShowAnim() {
+    canShowQuestAnimation = true;
+    const host::Prefs* prefs = GetHost().prefs;
+    const std::string animation = prefs ? prefs->GetString("animation", "none") : "none";
+    snowShown = animation == "snow";
+    confettiShown = animation == "confetti";
+    Refresh();
+}
 
 void GameUI::ShowTimer(bool multiplayer) {
     multiplayerPanelShown = multiplayer;
@@ -93,6 +618,7 @@ void GameUI::ShowTimer(bool multiplayer) {
     const std::string mode = logicScript ? logicScript->gameMode : std::string();
     timerShown = mode == "daily" || mode == "time";
     gameIconShown = !timerShown;
+    Refresh();
 }
 
 void GameUI::ShowQuestion(const std::string& question, const std::string& answer1,
@@ -111,6 +637,8 @@ void GameUI::ShowQuestion(const std::string& question, const std::string& answer
         gameWindowTrigger = "StayQuestion";
     else if (canShowQuestAnimation)
         gameWindowTrigger = "ShowQuest";
+    if (!animated || canShowQuestAnimation) Trigger(elements.gameAnimator, gameWindowTrigger);
+    Refresh();
 }
 
 void GameUI::SetQuestionNo(int questNo) {
@@ -118,10 +646,12 @@ void GameUI::SetQuestionNo(int questNo) {
     questionNoText = std::to_string(questNo) + (twelve ? " / 12" : " / 15");
     scoreText =
         MoneyFormatter::GetMoneyString(logicScript ? logicScript->GetMoneyForQuestion(questNo) : 0);
+    Refresh();
 }
 
 void GameUI::ShowRightAnswersPercent(const std::string& rightPercent) {
     rightAnswersPercent = rightPercent + "% " + Localised("rightAnswered");
+    Refresh();
 }
 
 void GameUI::ActivateButtons(bool activate, int exceptBtnNo, bool activateStayAnimation) {
@@ -133,12 +663,14 @@ void GameUI::ActivateButtons(bool activate, int exceptBtnNo, bool activateStayAn
         }
         if (activateStayAnimation) answer.animation = "Stay";
     }
+    Refresh();
 }
 
 void GameUI::HighlightAnswer(int answerNo, int secondAnswer) {
     ActivateButtons(false, secondAnswer, false);
     if (ValidAnswer(answerNo))
         answers[static_cast<size_t>(answerNo - 1)].picture = AnswerPicture::Pressed;
+    Refresh();
 }
 
 void GameUI::ShowCheckAnswer(int choosenAnswer, int rightAnswer, bool secondChance) {
@@ -147,27 +679,37 @@ void GameUI::ShowCheckAnswer(int choosenAnswer, int rightAnswer, bool secondChan
     if (ValidAnswer(choosenAnswer) && choosenAnswer != rightAnswer)
         answers[static_cast<size_t>(choosenAnswer - 1)].picture =
             secondChance ? AnswerPicture::Wrong : AnswerPicture::Loose;
+    Refresh();
 }
 
 void GameUI::ShowSafeIcon(int curQuestNo) {
     const bool twelve = logicScript && logicScript->TwelveRungs();
     safeIconShown = twelve ? (curQuestNo == 2 || curQuestNo == 7 || curQuestNo == 12)
                            : (curQuestNo == 5 || curQuestNo == 10 || curQuestNo == 15);
+    Refresh();
 }
 
-void GameUI::ShowMenuMoneyButtons(bool show) { topButtonsUsable = show; }
+void GameUI::ShowMenuMoneyButtons(bool show) {
+    topButtonsUsable = show;
+    Refresh();
+}
 
 void GameUI::SetTimer(int seconds, int allSeconds) {
     timerText = std::to_string(seconds);
     timerFill = allSeconds > 0 ? static_cast<float>(seconds) / static_cast<float>(allSeconds) : 0;
+    Refresh();
 }
 
 void GameUI::SetUnlimitedTimer() {
     timerText = "\u221E";
     timerFill = 1.0f;
+    Refresh();
 }
 
-void GameUI::SetTimerStay() { timerTrigger = "Stay"; }
+void GameUI::SetTimerStay() {
+    timerTrigger = "Stay";
+    Trigger(elements.timerAnimator, "Stay");
+}
 
 void GameUI::ActivateHintsButton() {
     if (!logicScript) return;
@@ -183,6 +725,7 @@ void GameUI::ActivateHintsButton() {
         slot.usedMark = false;
         slot.videoIcon = !logicScript->multiplayer && used == 1;
     }
+    Refresh();
 }
 
 void GameUI::HideLifelinesOnAnswers() {
@@ -192,6 +735,7 @@ void GameUI::HideLifelinesOnAnswers() {
         answer.brainoiShown = false;
         answer.avatarId = -1;
     }
+    Refresh();
 }
 
 void GameUI::MarkSlotUsed(Slot slot) {
@@ -199,6 +743,7 @@ void GameUI::MarkSlotUsed(Slot slot) {
     view.interactable = false;
     view.usedMark = true;
     view.videoIcon = false;
+    Refresh();
 }
 
 void GameUI::UseFiftyFifty(int correctAnswer) {
@@ -219,6 +764,7 @@ void GameUI::UseFiftyFifty(int correctAnswer) {
         answer.animation = first ? "GoRight" : "GoLeft";
         first = false;
     }
+    Refresh();
 }
 
 void GameUI::UseZal(const std::array<int, 4>& shares) {
@@ -232,6 +778,15 @@ void GameUI::UseZal(const std::array<int, 4>& shares) {
         answers[i].percentText = std::to_string(shares[i]) + "%";
         answers[i].percentYellow = shares[i] == highest;
     }
+    for (size_t i = 0; i < 4; ++i) {
+        SetText(elements.zalLabels[i], "0%");
+        if (elements.zalBars[i]) elements.zalBars[i]->SetSize({elements.zalBars[i]->size.x, 0});
+    }
+    SetShown(elements.zalOkButton, false);
+    zalCounter_ = 0;
+    zalDone_ = false;
+    Window(elements.zalWindow, true);
+    Refresh();
 }
 
 void GameUI::UseCall(int correctAnswer) {
@@ -241,15 +796,22 @@ void GameUI::UseCall(int correctAnswer) {
     callText = Localisation::_instance ? Localisation::_instance->GetCallText() : std::string();
     static constexpr const char* kLetters[] = {"A", "B", "C", "D"};
     callAnswerText = ValidAnswer(correctAnswer) ? kLetters[correctAnswer - 1] : "A";
+    SetShown(elements.callOkButton, true);
+    SetShown(elements.callParticles, true);
+    if (elements.callParticles) elements.callParticles->Play();
+    Window(elements.callWindow, true);
     Invoke("ShowBrainoi", 0.5f, [this, correctAnswer] {
         if (ValidAnswer(correctAnswer))
             answers[static_cast<size_t>(correctAnswer - 1)].brainoiShown = true;
+        Refresh();
     });
+    Refresh();
 }
 
 void GameUI::UseSecondChance() {
     MarkSlotUsed(Slot::Chance);
     secondChanceMarkShown = true;
+    Refresh();
 }
 
 void GameUI::UseReplaceQuestion() { MarkSlotUsed(Slot::Chance); }
@@ -257,12 +819,14 @@ void GameUI::UseReplaceQuestion() { MarkSlotUsed(Slot::Chance); }
 void GameUI::UseFreezeTimer() {
     MarkSlotUsed(Slot::Chance);
     timerTrigger = "Freeze";
+    Trigger(elements.timerAnimator, "Freeze");
 }
 
 void GameUI::UseEye() { MarkSlotUsed(Slot::Chance); }
 
 void GameUI::ShowAvatarOnAnswerButton(int answerNo, int avatarId) {
     if (ValidAnswer(answerNo)) answers[static_cast<size_t>(answerNo - 1)].avatarId = avatarId;
+    Refresh();
 }
 
 void GameUI::SetChanceButtonSprite(const std::string& gameMode) {
@@ -274,15 +838,29 @@ void GameUI::SetChanceButtonSprite(const std::string& gameMode) {
         chanceButtonSprite = "replaceQuestionSprite";
     else if (gameMode == "time")
         chanceButtonSprite = "freezeTimerSprite";
+    Refresh();
 }
 
-void GameUI::ShowLifeLines(bool show) { lifeLinesShown = show; }
+void GameUI::ShowLifeLines(bool show) {
+    lifeLinesShown = show;
+    Refresh();
+}
 
-void GameUI::ShowSecondChanceMark(bool show) { secondChanceMarkShown = show; }
+void GameUI::ShowSecondChanceMark(bool show) {
+    secondChanceMarkShown = show;
+    Refresh();
+}
 
-void GameUI::HideZal() { zalWindowShown = false; }
+void GameUI::HideZal() {
+    zalWindowShown = false;
+    Window(elements.zalWindow, false);
+}
 
-void GameUI::HideCall() { callWindowShown = false; }
+void GameUI::HideCall() {
+    callWindowShown = false;
+    Window(elements.callWindow, false);
+    if (elements.callParticles) elements.callParticles->Stop();
+}
 
 void GameUI::PressChanceButton() {
     if (!SlotView(Slot::Chance).interactable) return;
@@ -300,18 +878,79 @@ bool GameUI::IsSlotUsable(Slot slot) const {
 void GameUI::ShowProgress(bool animated, bool questionAnswered, bool multiplayer) {
     SetDividers(logicScript ? logicScript->passedQuestion : 0, animated);
     progressShown = true;
-    if (questionAnswered) gameWindowTrigger = "HideQuest";
+    Trigger(multiplayer ? elements.mpProgressAnimator : elements.progressAnimator, "Show");
+    if (questionAnswered) {
+        gameWindowTrigger = "HideQuest";
+        Trigger(elements.gameAnimator, "HideQuest");
+    }
+    for (host::Button* b : elements.continueButtons) SetShown(b, !multiplayer);
+    for (host::Button* b : elements.takeMoneyButtons) SetShown(b, !multiplayer);
     if (multiplayer) Invoke("ContinueGame", 2.0f, [this] { ContinueGame(); });
 }
 
 void GameUI::ShowMoneyProgress() {
     SetDividers(logicScript ? logicScript->questionNo : 0, false);
     progressShown = true;
+    for (host::Button* b : elements.continueButtons) SetShown(b, true);
+    for (host::Button* b : elements.takeMoneyButtons) SetShown(b, !Multiplayer());
+    Trigger(Multiplayer() ? elements.mpProgressAnimator : elements.progressAnimator, "Show");
 }
 
-void GameUI::SetDividers(int curQuestNo, bool /*animated*/) { progressQuestNo = curQuestNo; }
+void GameUI::SetDividers(int curQuestNo, bool animated) {
+    CancelInvoke("LadderStep");
+    progressQuestNo = curQuestNo;
+    DrawLadder(curQuestNo);
+    // The marker climbs to the next rung once the window is open, lighting a haven it passes.
+    if (animated && curQuestNo < 15 && !Multiplayer())
+        Invoke("LadderStep", 0.5f, [this, curQuestNo] {
+            progressQuestNo = curQuestNo + 1;
+            DrawLadder(curQuestNo + 1);
+        });
+}
 
-void GameUI::HideProgress() { progressShown = false; }
+void GameUI::DrawLadder(int curQuestNo) {
+    if (Multiplayer()) {
+        SetShown(elements.progressRect, false);
+        SetText(elements.questMoneyText, MoneyFormatter::GetMoneyString(logicScript->curMoney));
+        SetText(elements.safeMoneyText, MoneyFormatter::GetMoneyString(logicScript->savedMoney));
+        return;
+    }
+    SetShown(elements.progressRect, true);
+    const bool original = logicScript && logicScript->gameMode == "original";
+    // The shorter ladder is centred in the window rather than leaving the top three rows empty.
+    if (elements.progressRect) {
+        if (!progressRectTop_) progressRectTop_ = elements.progressRect->position.y;
+        const float top = *progressRectTop_ - (original ? 135.0f : 0.0f);
+        if (elements.progressRect->position.y != top)
+            elements.progressRect->SetPosition({elements.progressRect->position.x, top});
+    }
+    const std::array<int, 3> havens =
+        original ? std::array<int, 3>{2, 7, 12} : std::array<int, 3>{5, 10, 15};
+    for (int rung = 1; rung <= 15; ++rung) {
+        MoneyCell& cell = progressTableCells[static_cast<size_t>(rung - 1)];
+        if (cell.questionNoText && cell.questionNoText->Parent())
+            SetShown(cell.questionNoText->Parent(), !(original && rung > 12));
+        const bool haven = std::find(havens.begin(), havens.end(), rung) != havens.end();
+        cell.SetQuestCell(logicScript ? logicScript->GetMoneyForQuestion(rung) : 0, rung, haven);
+        cell.SetCurrentQuestCur(rung == curQuestNo);
+        cell.SetSafeQuestCur(false);
+    }
+    // The haven already passed: the one below the current rung's stretch of the ladder.
+    int reached = 0;
+    if (curQuestNo > havens[2])
+        reached = havens[2];
+    else if (curQuestNo > havens[1])
+        reached = havens[1];
+    else if (curQuestNo > havens[0])
+        reached = havens[0];
+    if (reached > 0) progressTableCells[static_cast<size_t>(reached - 1)].SetSafeQuestCur(true);
+}
+
+void GameUI::HideProgress() {
+    progressShown = false;
+    for (host::Animator* a : {elements.progressAnimator, elements.mpProgressAnimator})
+        if (WindowOpen(a)) a->SetTrigger("Hide");
+}
 
 void GameUI::ContinueGame() {
     ShowMenuMoneyButtons(true);
@@ -323,11 +962,14 @@ void GameUI::ShowMoneyAlert(int32_t moneyTake) {
     takeMoneyAmount = moneyTake;
     takeMoneyText = ReplaceAmount(Localised("takeMoneyQuestion"), moneyTake);
     takeMoneyShown = true;
+    Trigger(elements.takeMoneyAnimator, "Show");
+    Refresh();
 }
 
 void GameUI::HideMoneyAlert() {
     HideProgress();
     takeMoneyShown = false;
+    Trigger(elements.takeMoneyAnimator, "Hide");
 }
 
 void GameUI::ShowEndGameButton(bool showContinue) {
@@ -338,7 +980,9 @@ void GameUI::ShowEndGameButton(bool showContinue) {
     if (showContinue && !continued && videoReady) {
         continueOfferShown = true;
         continueGameTimerText = "3";
+        Trigger(elements.continueGameAdAnimator, "Animate");
         showButtonsRoutine = StartCoroutine(ContinueCountdown());
+        Refresh();
         return;
     }
     ShowEndButtons();
@@ -347,6 +991,7 @@ void GameUI::ShowEndGameButton(bool showContinue) {
 host::Routine GameUI::ContinueCountdown() {
     for (int left = 3; left > 0; --left) {
         continueGameTimerText = std::to_string(left);
+        Refresh();
         co_await host::WaitRealtime{1.0f};
     }
     ShowEndButtons();
@@ -356,6 +1001,9 @@ void GameUI::ShowEndButtons() {
     endButtonsShown = true;
     continueGameTimerText.clear();
     likeButtonsShown = true;
+    Trigger(elements.badQuestButtonAnimator, "Show");
+    Trigger(elements.endGameButtonAnimator, "Show");
+    Refresh();
 }
 
 void GameUI::HideEndGameButtons() {
@@ -365,6 +1013,11 @@ void GameUI::HideEndGameButtons() {
     continueOfferShown = false;
     continueGameTimerText.clear();
     likeButtonsShown = false;
+    Trigger(elements.badQuestButtonAnimator, "Hide");
+    Trigger(elements.endGameButtonAnimator, "Hide");
+    Trigger(elements.continueGameAdAnimator, "Hide");
+    Trigger(elements.continueGameFbAnimator, "Hide");
+    Refresh();
 }
 
 void GameUI::HideEndGameButton() {
@@ -372,13 +1025,22 @@ void GameUI::HideEndGameButton() {
     if (logicScript) logicScript->GameOver();
 }
 
-void GameUI::HideContinueOffer() { continueOfferShown = false; }
+void GameUI::HideContinueOffer() {
+    continueOfferShown = false;
+    Trigger(elements.continueGameAdAnimator, "Hide");
+}
 
 void GameUI::HideAllWindows() {
     callWindowShown = false;
     zalWindowShown = false;
     progressShown = false;
     takeMoneyShown = false;
+    for (host::Animator* a : {elements.callWindow, elements.zalWindow, elements.progressAnimator,
+                              elements.mpProgressAnimator})
+        Trigger(a, "Hidden");
+    Trigger(elements.takeMoneyAnimator, "Hide");
+    zalCounter_ = -1;
+    CancelInvoke("LadderStep");
 }
 
 void GameUI::ShowWin(bool loose, int32_t wonMoney, bool fireworks, bool multiplayer) {
@@ -392,45 +1054,76 @@ void GameUI::ShowWin(bool loose, int32_t wonMoney, bool fireworks, bool multipla
         if (soundScript) soundScript->PlayClap();
     } else {
         winText = ReplaceAmount(Localised("goodWin"), wonMoney);
-        if (!fireworks && soundScript) soundScript->PlayWin();
+        SetEffect(elements.moneyParticles, true);
+        if (fireworks) {
+            host::Random* random = GetHost().random;
+            fireworksEffect = random && random->Range(0, 2) == 1 ? 2 : 1;
+            SetEffect(
+                fireworksEffect == 1 ? elements.fireworksParticles1 : elements.fireworksParticles2,
+                true);
+        } else if (soundScript) {
+            soundScript->PlayWin();
+        }
     }
     replayButtonShown = !multiplayer && !(logicScript && logicScript->gameMode == "daily");
     resultShown = true;
+    Trigger(elements.alertAnimator, "Show");
+    Refresh();
 }
 
 void GameUI::HideWin() {
     ShowMenuMoneyButtons(true);
     resultShown = false;
     replayButtonShown = true;
+    fireworksEffect = 0;
+    for (host::ParticleEffect* p :
+         {elements.moneyParticles, elements.fireworksParticles1, elements.fireworksParticles2})
+        if (p) p->Stop();
+    Trigger(elements.alertAnimator, "Hide");
+    Refresh();
 }
 
 void GameUI::ShowBadQuestionAlert(bool show) {
     if (show) commentField.clear();
     badQuestWindowShown = show;
+    Window(elements.badQuestWindowAnimator, show);
+    Refresh();
 }
 
 void GameUI::ActivateLikeButtons() {
     likeButtonsUsable = true;
     likeChoice = -1;
+    Refresh();
 }
 
 void GameUI::HideLikeButtons(int like) {
     likeChoice = like;
     likeButtonsUsable = false;
+    Refresh();
 }
 
-void GameUI::ShowDailyChallengeNotice(bool show) { dailyChallengeNoticeShown = show; }
+void GameUI::ShowDailyChallengeNotice(bool show) {
+    dailyChallengeNoticeShown = show;
+    SetText(elements.dailyCloseText, Localised("closeLabel"));
+    SetText(elements.dailyRulesText, Localised("dailyRules"));
+    Window(elements.dailyChallengeNotice, show);
+}
 
-void GameUI::ShowInsurancePopup(bool show) { insurancePopupShown = show; }
+void GameUI::ShowInsurancePopup(bool show) {
+    insurancePopupShown = show;
+    Window(elements.insurancePopup, show);
+}
 
 void GameUI::InsuranceClosed() {
     insurancePopupShown = false;
+    Window(elements.insurancePopup, false);
     ShowMenuMoneyButtons(true);
     ActivateButtons(true, 0, false);
 }
 
 void GameUI::ShowTutorial(bool show) {
     tutorialShown = show;
+    Window(elements.tutorialWindow, show);
     if (!show && firstTimeTutorial) {
         firstTimeTutorial = false;
         host::Log::Info(kTag, "starting timer here");
@@ -448,9 +1141,14 @@ void GameUI::GoMenu() {
     HideEndGameButtons();
     gameWindowShown = false;
     gameWindowTrigger = "Hide";
+    Trigger(elements.gameAnimator, "Hide");
+    Trigger(elements.screenAnimator, "Hide");
     for (AnswerView& answer : answers) answer.animation = "Stay";
+    snowShown = false;
+    confettiShown = false;
     if (menuUiScript) menuUiScript->LoadLangValue();
     if (logicScript) logicScript->multiplayer = false;
+    Refresh();
 }
 
 void GameUI::WriteState(nlohmann::json& out) const {
@@ -508,6 +1206,12 @@ void GameUI::WriteState(nlohmann::json& out) const {
     out["resultMoney"] = resultMoney;
     out["replayButtonShown"] = replayButtonShown;
     out["winText"] = winText;
+    out["quoteText"] = quoteText;
+    out["fireworksEffect"] = fireworksEffect;
+    out["snowShown"] = snowShown;
+    out["confettiShown"] = confettiShown;
+    out["progressQuestNo"] = progressQuestNo;
+    out["likeChoice"] = likeChoice;
     out["badQuestWindowShown"] = badQuestWindowShown;
     out["insurancePopupShown"] = insurancePopupShown;
     out["tutorialShown"] = tutorialShown;

@@ -1,22 +1,33 @@
 #pragma once
 // The game screen presenter. GameLogic drives it; a few operations are bound to screen
-// controls and call back into GameLogic. For now the screen is this state: what each
-// operation was asked to show (the question, the answer buttons' pictures and usability,
-// the timer, the lifeline slots, which windows are open and with what), kept in public
-// fields that the screen draws from and that tests and the console read. It holds no game
-// rule: where a lifeline needs one (which answers fifty-fifty takes away) it asks GameLogic.
+// controls and call back into GameLogic. Each operation first records what it was asked to
+// show (the question, the answer buttons' pictures and usability, the timer, the lifeline
+// slots, which windows are open and with what) in public fields that tests and the console
+// read, then writes the bound screen elements from that record, so the two never disagree.
+// Windows open and close through their animators' named triggers. It holds no game rule:
+// where a lifeline needs one (which answers fifty-fifty takes away) it asks GameLogic.
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "game/MoneyCell.h"
 #include "host/component.h"
 #include "host/routines.h"
+#include "host/screen.h"
+
+namespace host {
+class Animator;
+class Binder;
+class Engine;
+}  // namespace host
 
 class GameLogic;
+class GameStats;
 class MenuUI;
 class SoundControl;
 
@@ -42,6 +53,113 @@ class GameUI : public host::Component {
         bool usedMark = false;
         bool videoIcon = false;
     };
+
+    // The screen elements, bound by name from the "game" and "game_windows" layouts. Left
+    // unbound (a scene built without the layouts) the presenter only records.
+    struct AnswerElements {
+        host::Button* button = nullptr;
+        host::Label* text = nullptr;
+        host::Animator* animator = nullptr;
+        host::Element* percentObj = nullptr;
+        host::Image* percentImage = nullptr;
+        host::Label* percentText = nullptr;
+        host::Element* brainoiObj = nullptr;
+        host::Element* avatarObj = nullptr;
+        host::Image* avatarImage = nullptr;
+    };
+    struct LifelineElements {
+        host::Button* button = nullptr;
+        host::Element* noSign = nullptr;
+        host::Element* videoIcon = nullptr;
+    };
+    struct Elements {
+        host::Label* scoreText = nullptr;
+        host::Label* questionNoText = nullptr;
+        host::Label* questionText = nullptr;
+        host::Element* safeIconObj = nullptr;
+        std::array<host::Label*, 3> rightAnswersPercent{};
+        std::array<AnswerElements, 4> answers;
+        std::array<LifelineElements, 4> lifelines;
+        host::Element* lifelinesRow = nullptr;
+        host::Element* chanceButtonImage = nullptr;
+        host::Element* secondChanceImage = nullptr;
+        std::array<host::Image*, 4> zalBars{};
+        std::array<host::Label*, 4> zalLabels{};
+        host::Label* questionZalText = nullptr;
+        host::Button* zalOkButton = nullptr;
+        host::Label* callQuestText = nullptr;
+        host::Label* callText = nullptr;
+        host::Label* callAnswerText = nullptr;
+        host::Button* callOkButton = nullptr;
+        host::ParticleEffect* callParticles = nullptr;
+        host::Animator* gameAnimator = nullptr;    // the question and answers
+        host::Animator* screenAnimator = nullptr;  // the whole game screen
+        host::Element* gameIconObj = nullptr;
+        host::Element* mpInGameUI = nullptr;
+        host::Element* shareButtonObj = nullptr;
+        host::Element* faqButtonObj = nullptr;
+        host::Element* scorePill = nullptr;
+        std::array<host::Button*, 4> topButtons{};  // menu, money, tutorial, share
+        host::Element* timerObj = nullptr;
+        host::Animator* timerAnimator = nullptr;
+        host::Image* timerImage = nullptr;
+        host::Label* timerText = nullptr;
+        host::Element* multiplayerTimerObj = nullptr;
+        host::Animator* endGameButtonAnimator = nullptr;
+        host::Animator* badQuestButtonAnimator = nullptr;
+        host::Animator* continueGameAdAnimator = nullptr;
+        host::Animator* continueGameFbAnimator = nullptr;
+        host::Element* continueGameTimerObj = nullptr;
+        host::Label* continueGameTimerText = nullptr;
+        host::Element* likeHolder = nullptr;
+        std::array<host::Button*, 3> likeButtons{};
+        std::array<host::Button*, 3> dislikeButtons{};
+        host::Animator* takeMoneyAnimator = nullptr;
+        host::Label* takeMoneyText = nullptr;
+        host::Animator* progressAnimator = nullptr;
+        host::Animator* mpProgressAnimator = nullptr;
+        host::Element* progressRect = nullptr;
+        host::Element* moneyRect = nullptr;
+        host::Label* questMoneyText = nullptr;
+        host::Label* safeMoneyText = nullptr;
+        std::array<host::Button*, 2> continueButtons{};
+        std::array<host::Button*, 2> takeMoneyButtons{};
+        host::Animator* alertAnimator = nullptr;
+        host::Button* replayButton = nullptr;
+        host::Label* winText = nullptr;
+        host::Image* winImage = nullptr;
+        host::Image* winImageCore = nullptr;
+        host::Label* winImageMark = nullptr;
+        host::Element* winImageStar = nullptr;
+        host::ParticleEffect* moneyParticles = nullptr;
+        host::ParticleEffect* fireworksParticles1 = nullptr;
+        host::ParticleEffect* fireworksParticles2 = nullptr;
+        host::Label* quoteText = nullptr;
+        host::Animator* badQuestWindowAnimator = nullptr;
+        host::InputField* commentField = nullptr;
+        host::Animator* insurancePopup = nullptr;
+        host::Animator* tutorialWindow = nullptr;
+        host::Animator* dailyChallengeNotice = nullptr;
+        host::Label* dailyRulesText = nullptr;
+        host::Label* dailyCloseText = nullptr;
+        host::Animator* zalWindow = nullptr;
+        host::Animator* callWindow = nullptr;
+        host::ParticleEffect* confettiAnimation = nullptr;
+        host::ParticleEffect* snowAnimation = nullptr;
+        // Statistics window and level-up alert (game_windows).
+        host::Animator* statsWindow = nullptr;
+        std::array<host::Label*, 11> statsValues{};
+        host::Animator* levelAlert = nullptr;
+        host::Animator* newLevelAnimation = nullptr;
+        host::Label* levelAlertLevel = nullptr;
+        host::Label* levelAlertSpins = nullptr;
+        // Every label of both layouts, for the edition's font.
+        std::vector<host::Label*> labels;
+        host::Element* root = nullptr;
+    };
+    Elements elements;
+    // One row per rung, row i for rung i + 1.
+    std::array<MoneyCell, 15> progressTableCells;
 
     // Links, set with the scene.
     MenuUI* menuUiScript = nullptr;
@@ -111,6 +229,11 @@ class GameUI : public host::Component {
     bool replayButtonShown = true;
     std::string winText;
     std::string quoteText;
+    int fireworksEffect = 0;  // 1 or 2 while one plays, 0 for none
+
+    // Decorations chosen in the main menu, on once the game window has settled.
+    bool snowShown = false;
+    bool confettiShown = false;
 
     // Small windows.
     bool badQuestWindowShown = false;
@@ -120,6 +243,21 @@ class GameUI : public host::Component {
     bool dailyChallengeNoticeShown = false;
 
     void WriteState(nlohmann::json& out) const override;
+    void Update() override;
+
+    // Fetches every element by name from the "game" tree (a binder rooted at it, since the
+    // menu's screen shares some names); a missing one is an error of the binder. Call once,
+    // after the layout is loaded.
+    void Bind(host::Binder& binder);
+    // The same for the "game_windows" tree: the statistics window and the level-up alert.
+    void BindWindows(host::Binder& binder);
+    // The operations the layouts' buttons name ("GameUI.GoMenu" ...), for taps and `press`.
+    void RegisterActions(host::Engine& engine);
+    // Draws the statistics window and the level-up alert for the statistics' view hooks,
+    // and registers the windows' buttons ("GameStats.ShowStatsWindow" ...).
+    void ConnectStats(GameStats& stats, host::Engine& engine);
+    // Writes the bound elements from the recorded state.
+    void Refresh();
 
     void ShowGame(bool multiplayer);
     void CanShowAnim();
@@ -190,4 +328,13 @@ class GameUI : public host::Component {
  private:
     host::Routine ContinueCountdown();
     void MarkSlotUsed(Slot slot);
+    void DrawLadder(int curQuestNo);
+    void DrawAnswer(size_t i);
+    void LoadLangValues();
+    bool Multiplayer() const;
+
+    // The poll's bars climb one percent a frame; -1 when no poll runs.
+    int zalCounter_ = -1;
+    std::optional<float> progressRectTop_;  // the ladder rows' place in the layout
+    bool zalDone_ = false;
 };

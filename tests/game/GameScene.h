@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -88,8 +89,13 @@ class LogLines {
 };
 
 struct GameScene {
+    // `prepare` runs on the host before the scene is built (resources, preferences); `build`
+    // after the components are wired, inside the scene's build (layouts, binding).
+    using Prepare = std::function<void(testing::TestHost&)>;
+    using Build = std::function<void(host::Scene&, GameScene&)>;
+
     // `perDifficulty` questions of each difficulty 1..15, ids d * 100 + k.
-    explicit GameScene(int perDifficulty = 2) {
+    explicit GameScene(int perDifficulty = 2, Prepare prepare = {}, Build build = {}) {
         t.clock.SetFrameStep(0.125);
         t.settings.Set("web.baseAddress", "http://127.0.0.1:9");
         t.settings.Set("edition.packageIdPrefix", "com.velquor.quiz.");
@@ -104,8 +110,9 @@ struct GameScene {
         t.prefs->SetString("language", "EN");
         t.prefs->SetInt("progressAnimation", 0);
         t.prefs->SetInt("tutorialShown", 1);
+        if (prepare) prepare(t);
 
-        t.NewScene("Game", [this](host::Scene& s) {
+        t.NewScene("Game", [this, build](host::Scene& s) {
             s.Add<Localisation>("Localisation");
             bank = &s.Add<QuestionsHolder>("QuestionsHolder");
             s.Add<MainAnalytics>("MainAnalytics");
@@ -130,6 +137,7 @@ struct GameScene {
             logic->mpLogic = mp;
             logic->soundScript = sound;
             mp->logicScript = logic;
+            if (build) build(s, *this);
         });
         std::vector<std::shared_ptr<Quest>> all;
         for (int d = 1; d <= 15; ++d)
