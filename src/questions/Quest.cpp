@@ -2,10 +2,18 @@
 
 #include <simdjson.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace {
 
@@ -38,13 +46,17 @@ error_code ReadInt(od::value& v, int32_t& out) {
 
 error_code ReadText(od::value& v, std::string& out) {
     out.clear();
-    od::json_type type;
-    if (auto err = v.type().get(type)) return err;
-    if (type != od::json_type::string) return simdjson::SUCCESS;
+    // Texts are nearly always strings, so the value is read as one first; only a refusal
+    // asks what it is, which tells another kind (read as empty) from a malformed value.
     std::string_view text;
-    if (auto err = v.get_string().get(text)) return err;
-    out.assign(text);
-    return simdjson::SUCCESS;
+    const error_code err = v.get_string().get(text);
+    if (err == simdjson::SUCCESS) {
+        out.assign(text);
+        return simdjson::SUCCESS;
+    }
+    if (err != simdjson::INCORRECT_TYPE) return err;
+    od::json_type type;
+    return v.type().get(type);
 }
 
 // Members are matched by name wherever they stand; a repeated member's last value wins,
@@ -57,24 +69,36 @@ error_code ReadQuest(od::object& object, Quest& quest) {
         if (auto err = field.unescaped_key().get(key)) return err;
         od::value& value = field.value();
         error_code err = simdjson::SUCCESS;
-        if (key == "id")
-            err = ReadInt(value, quest.id);
-        else if (key == "q")
-            err = ReadText(value, quest.q);
-        else if (key == "a1")
-            err = ReadText(value, quest.a1);
-        else if (key == "a2")
-            err = ReadText(value, quest.a2);
-        else if (key == "a3")
-            err = ReadText(value, quest.a3);
-        else if (key == "a4")
-            err = ReadText(value, quest.a4);
-        else if (key == "d")
-            err = ReadInt(value, quest.d);
-        else if (key == "c")
-            err = ReadInt(value, quest.c);
-        else if (key == "p")
-            err = ReadText(value, quest.p);
+        // By length first: a record is read member by member, nine names per record.
+        if (key.size() == 1) {
+            switch (key[0]) {
+                case 'q':
+                    err = ReadText(value, quest.q);
+                    break;
+                case 'd':
+                    err = ReadInt(value, quest.d);
+                    break;
+                case 'c':
+                    err = ReadInt(value, quest.c);
+                    break;
+                case 'p':
+                    err = ReadText(value, quest.p);
+                    break;
+                default:
+                    break;
+            }
+        } else if (key.size() == 2) {
+            if (key == "id")
+                err = ReadInt(value, quest.id);
+            else if (key == "a1")
+                err = ReadText(value, quest.a1);
+            else if (key == "a2")
+                err = ReadText(value, quest.a2);
+            else if (key == "a3")
+                err = ReadText(value, quest.a3);
+            else if (key == "a4")
+                err = ReadText(value, quest.a4);
+        }
         if (err) return err;
     }
     return simdjson::SUCCESS;
@@ -89,12 +113,10 @@ std::optional<QuestJson> Fail(std::string& error, std::string what, error_code c
     return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<QuestJson> QuestJson::Parse(std::string_view text, std::string& error) {
-    error.clear();
-    // Files saved by some editors start with a byte-order mark; the text follows it.
-    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+// The whole text as one document. It costs about six bytes of parser memory per byte of
+// text, so it only runs when the batched reader below meets something it does not take on
+// (an error to explain, an escaped root key); its verdict and its messages are the reference.
+std::optional<QuestJson> ParseWhole(std::string_view text, std::string& error) {
     simdjson::padded_string padded(text);
     od::parser parser;
     od::document doc;
@@ -155,6 +177,361 @@ std::optional<QuestJson> QuestJson::Parse(std::string_view text, std::string& er
     }
     if (!found) return Fail(error, "no \"questions\" array in the root object", simdjson::SUCCESS);
     return out;
+}
+
+// The usual load: the root is walked by a small scanner and the "questions" array is handed
+// to the parser a batch of whole records at a time, so the parser's buffers are sized to a
+// batch instead of to the file. Read() only says yes to a text the whole-document parse
+// would take with the same result; on anything else it says no and that parse decides.
+class BatchedReader {
+ public:
+    explicit BatchedReader(std::string_view text)
+        : p_(text.data()),
+          end_(text.data() + text.size()),
+          text_(text),
+          batchBytes_(std::clamp(text.size() / kBatchShare, kMinBatchBytes, kMaxBatchBytes)) {}
+
+    bool Read(QuestJson& out) {
+        // Stage one checks the encoding of what it parses; the scanner skips the rest of
+        // the root, so the whole text is checked here once.
+        if (!simdjson::validate_utf8(text_.data(), text_.size())) return false;
+        SkipSpace();
+        if (!Take('{')) return false;
+        SkipSpace();
+        if (Take('}')) return false;  // no "questions": let the reference say so
+        bool found = false;
+        for (;;) {
+            std::string_view key;
+            if (!ReadPlainKey(key)) return false;
+            SkipSpace();
+            if (!Take(':')) return false;
+            SkipSpace();
+            if (key == "questions") {
+                // A repeated member is read again, and the last one is what stays.
+                out.questions.clear();
+                if (!ReadQuestions(out)) return false;
+                found = true;
+            } else if (!SkipValue(0)) {
+                return false;
+            }
+            SkipSpace();
+            if (Take(',')) {
+                SkipSpace();
+                continue;
+            }
+            if (Take('}')) break;
+            return false;
+        }
+        SkipSpace();
+        return found && p_ == end_;
+    }
+
+ private:
+    // Parser memory is about six bytes per byte parsed. A batch of a sixty-fourth of the
+    // text keeps it a tenth of what the records themselves take, and the cap keeps it near
+    // 400 KB however large the edition; even the smallest batch holds several records, so
+    // the per-batch setup does not show.
+    static constexpr size_t kBatchShare = 64;
+    static constexpr size_t kMinBatchBytes = 2 * 1024;
+    static constexpr size_t kMaxBatchBytes = 64 * 1024;
+    static constexpr int kMaxDepth = 1024;  // the parser's own default limit
+
+    static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+    void SkipSpace() {
+        while (p_ < end_ && IsSpace(*p_)) ++p_;
+    }
+    bool Take(char c) {
+        if (p_ == end_ || *p_ != c) return false;
+        ++p_;
+        return true;
+    }
+
+    // A root key without escapes, which reads the same raw as decoded.
+    bool ReadPlainKey(std::string_view& key) {
+        if (!Take('"')) return false;
+        const char* begin = p_;
+        while (p_ < end_ && *p_ != '"') {
+            if (*p_ == '\\' || static_cast<unsigned char>(*p_) < 0x20) return false;
+            ++p_;
+        }
+        if (p_ == end_) return false;
+        key = std::string_view(begin, static_cast<size_t>(p_ - begin));
+        ++p_;
+        return true;
+    }
+
+    // Members of the root other than "questions" are checked strictly here, as the parser
+    // never sees them.
+    bool SkipString() {
+        if (!Take('"')) return false;
+        while (p_ < end_) {
+            const auto c = static_cast<unsigned char>(*p_++);
+            if (c == '"') return true;
+            if (c < 0x20) return false;
+            if (c != '\\') continue;
+            if (p_ == end_) return false;
+            const char e = *p_++;
+            if (e == 'u') {
+                for (int i = 0; i < 4; ++i, ++p_)
+                    if (p_ == end_ || !std::isxdigit(static_cast<unsigned char>(*p_))) return false;
+            } else if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos) {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    bool SkipDigits() {
+        const char* begin = p_;
+        while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+        return p_ != begin;
+    }
+
+    bool SkipNumber() {
+        Take('-');
+        if (Take('0')) {
+        } else if (!SkipDigits()) {
+            return false;
+        }
+        if (Take('.') && !SkipDigits()) return false;
+        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+            ++p_;
+            if (!Take('+')) Take('-');
+            if (!SkipDigits()) return false;
+        }
+        // A number runs into nothing but a separator.
+        return p_ == end_ || IsSpace(*p_) || *p_ == ',' || *p_ == '}' || *p_ == ']';
+    }
+
+    bool SkipWord(std::string_view word) {
+        if (static_cast<size_t>(end_ - p_) < word.size() ||
+            std::string_view(p_, word.size()) != word)
+            return false;
+        p_ += word.size();
+        return p_ == end_ || IsSpace(*p_) || *p_ == ',' || *p_ == '}' || *p_ == ']';
+    }
+
+    bool SkipValue(int depth) {
+        if (p_ == end_ || depth >= kMaxDepth) return false;
+        switch (*p_) {
+            case '"':
+                return SkipString();
+            case 't':
+                return SkipWord("true");
+            case 'f':
+                return SkipWord("false");
+            case 'n':
+                return SkipWord("null");
+            case '[':
+            case '{': {
+                const bool object = *p_ == '{';
+                const char close = object ? '}' : ']';
+                ++p_;
+                SkipSpace();
+                if (Take(close)) return true;
+                for (;;) {
+                    if (object) {
+                        if (!SkipString()) return false;
+                        SkipSpace();
+                        if (!Take(':')) return false;
+                        SkipSpace();
+                    }
+                    if (!SkipValue(depth + 1)) return false;
+                    SkipSpace();
+                    if (Take(close)) return true;
+                    if (!Take(',')) return false;
+                    SkipSpace();
+                }
+            }
+            default:
+                return SkipNumber();
+        }
+    }
+
+    // Where the bytes that steer the record scanner stand in a block of 64: quotes,
+    // backslashes, opening and closing brackets, one bit per byte.
+    struct BlockMasks {
+        uint64_t quote = 0;
+        uint64_t backslash = 0;
+        uint64_t bracket = 0;
+    };
+
+    static BlockMasks Classify(const char* block) {
+        BlockMasks m;
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        // '[' and ']' are '{' and '}' without the 0x20 bit, and no other byte is.
+        const __m128i caseBit = _mm_set1_epi8(0x20);
+        const __m128i open = _mm_set1_epi8('{');
+        const __m128i close = _mm_set1_epi8('}');
+        for (int i = 0; i < 4; ++i) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
+            const __m128i folded = _mm_or_si128(bytes, caseBit);
+            const auto bits = [](__m128i hits) {
+                return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(hits)));
+            };
+            m.quote |= bits(_mm_cmpeq_epi8(bytes, quote)) << (16 * i);
+            m.backslash |= bits(_mm_cmpeq_epi8(bytes, backslash)) << (16 * i);
+            m.bracket |=
+                bits(_mm_or_si128(_mm_cmpeq_epi8(folded, open), _mm_cmpeq_epi8(folded, close)))
+                << (16 * i);
+        }
+#else
+        for (int i = 0; i < 64; ++i) {
+            const char c = block[i];
+            const uint64_t bit = uint64_t{1} << i;
+            if (c == '"') m.quote |= bit;
+            if (c == '\\') m.backslash |= bit;
+            if (c == '{' || c == '}' || c == '[' || c == ']') m.bracket |= bit;
+        }
+#endif
+        return m;
+    }
+
+    // The bytes a backslash escapes. Backslashes are rare in a database, so they are walked
+    // one by one; `carry` says the block starts with an escaped byte.
+    static uint64_t Escaped(uint64_t backslash, bool& carry) {
+        uint64_t escaped = 0;
+        if (carry) {
+            escaped = 1;
+            backslash &= ~uint64_t{1};
+        }
+        carry = false;
+        while (backslash != 0) {
+            const int i = __builtin_ctzll(backslash);
+            if (i == 63) {
+                carry = true;
+                break;
+            }
+            escaped |= uint64_t{1} << (i + 1);
+            backslash &= ~(uint64_t{3} << i);
+        }
+        return escaped;
+    }
+
+    // Bit i set when an odd number of bits at or below i are: the bytes from an opening
+    // quote up to (not including) its closing one.
+    static uint64_t PrefixXor(uint64_t x) {
+        x ^= x << 1;
+        x ^= x << 2;
+        x ^= x << 4;
+        x ^= x << 8;
+        x ^= x << 16;
+        x ^= x << 32;
+        return x;
+    }
+
+    // From a record's '{' to just after its matching '}'. Only strings and nesting are
+    // followed, 64 bytes at a time: the parser reads the record afterwards and answers for
+    // the rest.
+    bool SkipRecord() {
+        char closers[kMaxDepth];
+        int depth = 0;
+        bool escapeCarry = false;
+        uint64_t inString = 0;  // all ones when the block starts inside a string
+        char tail[64];
+        for (const char* p = p_; p < end_; p += 64) {
+            const char* block = p;
+            if (end_ - p < 64) {
+                std::memset(tail, ' ', sizeof(tail));
+                std::memcpy(tail, p, static_cast<size_t>(end_ - p));
+                block = tail;
+            }
+            const BlockMasks m = Classify(block);
+            const uint64_t quotes = m.quote & ~Escaped(m.backslash, escapeCarry);
+            const uint64_t strings = PrefixXor(quotes) ^ inString;
+            inString = static_cast<uint64_t>(static_cast<int64_t>(strings) >> 63);
+            for (uint64_t brackets = m.bracket & ~strings; brackets != 0;
+                 brackets &= brackets - 1) {
+                const int i = __builtin_ctzll(brackets);
+                const char c = block[i];
+                if (c == '{' || c == '[') {
+                    if (depth == kMaxDepth) return false;
+                    closers[depth++] = c == '{' ? '}' : ']';
+                } else {
+                    if (depth == 0 || closers[--depth] != c) return false;
+                    if (depth == 0) {
+                        p_ = p + i + 1;
+                        return true;
+                    }
+                }
+            }
+        }
+        return false;
+    }
+
+    bool ReadQuestions(QuestJson& out) {
+        if (!Take('[')) return false;
+        SkipSpace();
+        if (Take(']')) return true;
+        const char* first = nullptr;  // the batch: records [first, last), `count` of them
+        const char* last = nullptr;
+        size_t count = 0;
+        for (;;) {
+            if (p_ == end_ || *p_ != '{') return false;
+            const char* begin = p_;
+            if (!SkipRecord()) return false;
+            if (count > 0 && static_cast<size_t>(p_ - first) > batchBytes_) {
+                if (!ParseBatch(first, last, count, out)) return false;
+                count = 0;
+            }
+            if (count == 0) first = begin;
+            last = p_;
+            ++count;
+            SkipSpace();
+            if (Take(']')) return ParseBatch(first, last, count, out);
+            if (!Take(',')) return false;
+            SkipSpace();
+        }
+    }
+
+    // The records between `first` and `last` are parsed as one array, framed in a buffer
+    // that carries the parser's padding; buffer and parser are kept for the next load.
+    bool ParseBatch(const char* first, const char* last, size_t count, QuestJson& out) const {
+        thread_local od::parser parser;
+        thread_local std::string batch;
+        const size_t length = static_cast<size_t>(last - first) + 2;
+        batch.reserve(std::max(length, batchBytes_ + 2) + simdjson::SIMDJSON_PADDING);
+        batch.assign(1, '[');
+        batch.append(first, static_cast<size_t>(last - first));
+        batch.push_back(']');
+        if (parser.capacity() < length) {
+            if (parser.allocate(std::max(length, batchBytes_ + 2))) return false;
+        }
+        od::document doc;
+        if (parser.iterate(batch.data(), batch.size(), batch.capacity()).get(doc)) return false;
+        od::array list;
+        if (doc.get_array().get(list)) return false;
+        size_t read = 0;
+        for (auto element : list) {
+            od::value item;
+            if (std::move(element).get(item)) return false;
+            od::object record;
+            if (item.get_object().get(record)) return false;
+            auto quest = std::make_shared<Quest>();
+            if (ReadQuest(record, *quest)) return false;
+            out.questions.push_back(std::move(quest));
+            ++read;
+        }
+        return read == count;
+    }
+
+    const char* p_;
+    const char* end_;
+    std::string_view text_;
+    size_t batchBytes_;
+};
+
+}  // namespace
+
+std::optional<QuestJson> QuestJson::Parse(std::string_view text, std::string& error) {
+    error.clear();
+    // Files saved by some editors start with a byte-order mark; the text follows it.
+    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    QuestJson out;
+    if (BatchedReader(text).Read(out)) return out;
+    return ParseWhole(text, error);
 }
 
 std::string QuestJson::ToJson() const {

@@ -1,6 +1,8 @@
 #include "questions/QuestionsHolder.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -17,7 +19,21 @@ namespace {
 
 constexpr std::string_view kTag = "QuestionsHolder";
 
-std::string SeenKey(const Quest& quest) { return "quest" + std::to_string(quest.id); }
+// The name of a question's seen counter, "quest<id>". A pick reads one per question of the
+// difficulty, so it is written into a buffer on the stack rather than built as a string.
+class SeenKey {
+ public:
+    explicit SeenKey(const Quest& quest) {
+        std::memcpy(text_, "quest", 5);
+        const auto done = std::to_chars(text_ + 5, text_ + sizeof(text_), quest.id);
+        size_ = static_cast<size_t>(done.ptr - text_);
+    }
+    operator std::string_view() const { return {text_, size_}; }
+
+ private:
+    char text_[5 + 11];  // "quest" and the longest int32_t, "-2147483648"
+    size_t size_ = 0;
+};
 
 std::string Edition() {
     return Localisation::_instance ? Localisation::_instance->curLang : std::string("(none)");
@@ -130,7 +146,7 @@ std::shared_ptr<Quest> QuestionsHolder::GetQuestionForDifficulty(int32_t diff) {
     // second look when the counter is absent, not a number, or really holds the sentinel.
     constexpr int kUnset = std::numeric_limits<int>::min();
     for (const auto& quest : questionsForDiff) {
-        const std::string key = SeenKey(*quest);
+        const SeenKey key(*quest);
         int v = prefs->GetInt(key, kUnset);
         if (v == kUnset) {
             if (!prefs->HasKey(key)) {

@@ -155,4 +155,44 @@ TEST(QuestJson, WriterReplacesBrokenUtf8InsteadOfFailing) {
     EXPECT_EQ(back.questions[0]->q, "bad \xEF\xBF\xBD( byte");
 }
 
+// A database large enough to be read in several batches, with root members on both sides of
+// "questions" and texts whose escapes and brackets fall across the reader's 64-byte blocks.
+TEST(QuestJson, LargeDatabasesReadTheSameAcrossBatches) {
+    std::string text = "{\"version\": {\"a\": [1, {\"b\": \"]}\"}]}, \"questions\": [";
+    const int count = 3000;
+    for (int i = 1; i <= count; ++i) {
+        if (i > 1) text += ",\n";
+        std::string pad(static_cast<size_t>(i % 70), 'x');
+        text += "{\"id\": " + std::to_string(i) + ", \"q\": \"Q" + std::to_string(i) + " \\\"" + pad +
+                "\\\\ {[]}\", \"a1\": \"\\u00e9" + std::to_string(i) +
+                "\", \"a2\": \"b\", \"a3\": \"c\", \"a4\": \"d\", \"d\": " + std::to_string(i % 15 + 1) +
+                ", \"c\": " + std::to_string(i % 4 + 1) + ", \"extra\": [\"}\", {\"z\": 1}], \"p\": \"" +
+                std::to_string(i % 100) + "\"}";
+    }
+    text += "], \"after\": \"]}\"}";
+    ASSERT_GT(text.size(), 200000u);
+
+    std::string error;
+    auto db = QuestJson::Parse(text, error);
+    ASSERT_TRUE(db) << error;
+    ASSERT_EQ(db->questions.size(), static_cast<size_t>(count));
+    for (int i = 1; i <= count; i += 97) {
+        const Quest& q = *db->questions[static_cast<size_t>(i - 1)];
+        EXPECT_EQ(q.id, i);
+        EXPECT_EQ(q.q, "Q" + std::to_string(i) + " \"" + std::string(static_cast<size_t>(i % 70), 'x') + "\\ {[]}");
+        EXPECT_EQ(q.a1, "\xC3\xA9" + std::to_string(i));
+        EXPECT_EQ(q.d, i % 15 + 1);
+        EXPECT_EQ(q.c, i % 4 + 1);
+        EXPECT_EQ(q.p, std::to_string(i % 100));
+    }
+
+    // A broken record deep inside is still refused as a whole.
+    std::string broken = text;
+    size_t at = broken.find("\"id\": 2500");
+    ASSERT_NE(at, std::string::npos);
+    broken.replace(at, 11, "\"id\": 25,,");
+    EXPECT_FALSE(QuestJson::Parse(broken, error));
+    EXPECT_FALSE(error.empty());
+}
+
 }  // namespace

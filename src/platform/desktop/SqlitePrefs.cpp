@@ -1,15 +1,13 @@
 #include "platform/desktop/SqlitePrefs.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <climits>
-#include <ctime>
 #include <filesystem>
 #include <system_error>
 
 #include "host/log.h"
+#include "platform/desktop/AtomicFile.h"
 
 namespace desktop {
 
@@ -21,35 +19,9 @@ constexpr int kKindText = 1;
 // Another instance of the game may hold the write lock for a moment; wait rather than fail.
 constexpr int kBusyTimeoutMs = 1000;
 
-// Files SQLite keeps beside the database; left behind, they would be replayed into the fresh
-// file that replaces a damaged one.
-constexpr const char* kSidecars[] = {"-wal", "-shm", "-journal"};
-
 bool IsDamage(int rc) {
     int primary = rc & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
-}
-
-std::string UtcStamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return text;
-}
-
-bool Exists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
-}
-
-// A rename is only durable once the folder holding both names reaches the disk.
-void SyncFolder(const std::filesystem::path& folder) {
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 }  // namespace
@@ -245,34 +217,20 @@ bool SqlitePrefs::PrepareStatements() {
 }
 
 bool SqlitePrefs::MoveAside() {
-    std::string base = path_ + ".corrupt-" + UtcStamp();
-    std::string target = base;
-    auto taken = [](const std::string& name) {
-        if (Exists(name)) return true;
-        for (const char* sidecar : kSidecars)
-            if (Exists(name + sidecar)) return true;
-        return false;
-    };
-    for (int n = 2; taken(target); ++n) target = base + "-" + std::to_string(n);
-
-    std::error_code ec;
-    std::filesystem::rename(path_, target, ec);
-    if (ec) {
-        host::Log::Error(kTag, path_ + " is damaged but cannot be moved to " + target + ": " +
-                                   ec.message() + "; preferences stay in memory");
+    // The files SQLite keeps beside the database go along: left behind, they would be
+    // replayed into the fresh file that replaces the damaged one.
+    AtomicFile::Failure failure;
+    std::string target =
+        AtomicFile::MoveAside(path_, "corrupt", {"-wal", "-shm", "-journal"}, &failure);
+    if (target.empty()) {
+        if (failure.file == path_)
+            host::Log::Error(kTag, path_ + " is damaged but cannot be moved to " + failure.target +
+                                       ": " + failure.reason + "; preferences stay in memory");
+        else
+            host::Log::Error(kTag, "cannot move " + failure.file + " to " + failure.target + ": " +
+                                       failure.reason + "; preferences stay in memory");
         return false;
     }
-    for (const char* sidecar : kSidecars) {
-        std::string from = path_ + sidecar;
-        if (!Exists(from)) continue;
-        std::filesystem::rename(from, target + sidecar, ec);
-        if (ec) {
-            host::Log::Error(kTag, "cannot move " + from + " to " + target + sidecar + ": " +
-                                       ec.message() + "; preferences stay in memory");
-            return false;
-        }
-    }
-    SyncFolder(std::filesystem::path(path_).parent_path());
     host::Log::Error(kTag, path_ + " is not a usable preferences database; moved it to " + target +
                                " and starting with empty preferences");
     return true;

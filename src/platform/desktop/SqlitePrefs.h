@@ -3,10 +3,12 @@
 // the last flush are written to a SQLite file in one durable transaction. A file that is not
 // a usable database is moved aside (never deleted) and the store starts again empty.
 
-#include <map>
+#include <cstddef>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 
 #include "host/prefs.h"
@@ -44,6 +46,12 @@ class SqlitePrefs : public host::Prefs {
 
  private:
     using Value = std::variant<int, std::string>;
+    // Hashed, with lookups by string_view: a pick reads hundreds of "quest<id>" counters, and
+    // ordered keys sharing that prefix cost a long compare at every tree level.
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
 
     enum class OpenResult { Ok, Unusable, Failed };
 
@@ -57,7 +65,7 @@ class SqlitePrefs : public host::Prefs {
     void MarkDirty(std::string_view key);
 
     std::string path_;
-    std::map<std::string, Value, std::less<>> values_;
+    std::unordered_map<std::string, Value, KeyHash, std::equal_to<>> values_;
     std::set<std::string, std::less<>> dirty_;
 
     sqlite3* db_ = nullptr;

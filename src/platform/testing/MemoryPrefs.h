@@ -2,9 +2,11 @@
 // Plain preferences in memory for tests: the same reads and writes as the desktop store, a
 // record of what the last successful Save() flushed, and saves that can be told to fail.
 
-#include <map>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 
 #include "host/prefs.h"
@@ -14,7 +16,13 @@ namespace testing {
 class MemoryPrefs : public host::Prefs {
  public:
     using Value = std::variant<int, std::string>;
-    using Map = std::map<std::string, Value, std::less<>>;
+    // Hashed, with lookups by string_view: the game reads hundreds of "quest<id>" counters per
+    // pick, and ordered keys sharing that prefix cost a long compare at every tree level.
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
+    using Map = std::unordered_map<std::string, Value, KeyHash, std::equal_to<>>;
 
     int GetInt(std::string_view key, int defaultValue = 0) const override;
     void SetInt(std::string_view key, int value) override;
