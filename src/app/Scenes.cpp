@@ -10,6 +10,7 @@
 #include "game/GameLogic.h"
 #include "game/GameUI.h"
 #include "localisation/Localisation.h"
+#include "localisation/Localize.h"
 #include "menu/MenuUI.h"
 #include "online/CloudProfileSingleton.h"
 #include "online/LeaderboardsGP.h"
@@ -52,14 +53,6 @@ host::Element* LoadLayout(host::Scene& scene, const host::AnimatorLibrary& anima
         text.SetText("This screen could not be built.\n\n" + error);
     }
     return e;
-}
-
-void WindowAction(host::Engine& engine, const std::string& name, host::Animator* window) {
-    engine.RegisterAction(name, [window](const std::vector<std::string>& args) {
-        if (!window) return;
-        bool show = args.empty() || args[0] == "true";
-        window->SetTrigger(show ? "Show" : "Hide");
-    });
 }
 
 bool IntArg(const std::vector<std::string>& args, int& out) {
@@ -162,18 +155,42 @@ void BuildGame(host::Scene& scene, const host::AnimatorLibrary& animators) {
     stats.updateDuelWins = [&cloud] { cloud.UpdateDuelWins(); };
     RegisterGameActions(engine, logic);
 
-    engine.UnregisterActionsWithPrefix("MenuUI.");
-    if (!LoadLayout(scene, animators, "menu")) return;
+    menu.gameLogic = &logic;
+    menu.mpLogic = &mp;
+    menu.gameUIScript = &ui;
+    menu.uiScript = &menuUi;
+    menu.soundScript = &sound;
+    menuUi.soundScript = &sound;
+    host::Element* menuRoot = LoadLayout(scene, animators, "menu");
+    if (!menuRoot) return;
     host::Binder bind(scene.Root(), "menu");
-    auto* settingsWindow = bind.BindAnimator("settingsWindow");
     auto* versionText = bind.Bind<host::Label>("versionText");
-    bind.Bind<host::Label>("highScoreText");
-    bind.Bind<host::Label>("levelText");
-    bind.Bind<host::Image>("xpBar");
-    WindowAction(engine, "MenuUI.ShowSettingsWindow", settingsWindow);
+    menuUi.Bind(bind);
+    menuUi.RegisterActions(engine);
+    menu.RegisterActions(engine);
     if (versionText) versionText->SetText("Velquor " VELQUOR_VERSION);
     bind.BindActions(engine);
     bind.Report();
+    Localize::AttachToKeys(scene, *menuRoot, true);
+
+    // The game screen sits above the menu, hidden until ShowGame; the statistics window and
+    // the level-up alert above both.
+    host::Element* game = LoadLayout(scene, animators, "game");
+    host::Element* gameWindows = game ? LoadLayout(scene, animators, "game_windows") : nullptr;
+    if (!gameWindows) return;
+    host::Binder gameBind(*game, "game");
+    host::Binder windowsBind(*gameWindows, "game_windows");
+    ui.Bind(gameBind);
+    ui.BindWindows(windowsBind);
+    ui.RegisterActions(engine);
+    ui.ConnectStats(stats, engine);
+    gameBind.BindActions(engine);
+    windowsBind.BindActions(engine);
+    gameBind.Report();
+    windowsBind.Report();
+    // The labels of the screens above the menu follow the edition as the menu's do.
+    for (const auto& layer : scene.Root().Children())
+        if (layer.get() != menuRoot) Localize::AttachToKeys(scene, *layer, true);
 }
 
 // The editor's question review (a tool scene): `velquor --scene review`.
