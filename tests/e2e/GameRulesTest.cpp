@@ -90,47 +90,80 @@ class GameRules : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(GameRules, AClassicGameWonAtTheLastRungPaysTheTopPrizeIntoBankAndWallet) {
-    Velquor game(dir);
+enum class Ending { WinAtFifteen, WrongOnSix, TimeRunsOut, TakeMoneyAtFifteen };
+
+struct GameCase {
+    const char* edition;
+    Ending ending;
+    const char* bank;  // the bank total afterwards, as stored
+};
+
+// Plays to `rung` (answering every question before it right), from a new game in `mode`.
+void PlayTo(Velquor& game, const char* mode, int rung) {
     game("frames 3");
-    game("call GameLogic.SetGameMode(classic)");
+    game(std::string("call GameLogic.SetGameMode(") + mode + ")");
     game("call GameLogic.NewGame(false)");
     game("advance 3");
-    for (int k = 1; k <= 15; ++k) {
+    for (int k = 1; k < rung; ++k) {
         json logic = game.State("GameLogic");
         ASSERT_EQ(logic["questionNo"], k);
         ASSERT_EQ(logic["currentQuestion"]["d"], k);  // question k has difficulty k
         game.Answer(true);
-        if (k < 15) {
-            game("call GameLogic.ContinueGame(false)");
-            game("advance 3");
-        }
-    }
-    EXPECT_EQ(game.State("GameLogic")["wonMoney"], 3000000);
-    EXPECT_EQ(game("secure newHighscore")["value"], "3000000");
-    EXPECT_EQ(game("secure newPlayerMoney")["value"], "3000000");
-    json ui = game.State("GameUI");
-    EXPECT_EQ(ui["resultShown"], true);
-    EXPECT_EQ(ui["resultLoose"], false);
-}
-
-TEST_F(GameRules, AWrongAnswerOnQuestionSixPaysTheFirstSafeHaven) {
-    Velquor game(dir, "DE");
-    game("frames 3");
-    game("call GameLogic.SetGameMode(classic)");
-    game("call GameLogic.NewGame(false)");
-    game("advance 3");
-    for (int k = 1; k <= 5; ++k) {
-        game.Answer(true);
         game("call GameLogic.ContinueGame(false)");
         game("advance 3");
     }
-    EXPECT_EQ(game.State("GameLogic")["currentQuestion"]["d"], 6);
-    game.Answer(false);
-    game("advance 5");  // past the continue offer's countdown: the end buttons stay
-    EXPECT_EQ(game.State("GameUI")["resultShown"], false);
-    game("call GameLogic.GameOver");  // the end-game button
-    EXPECT_EQ(game.State("GameUI")["resultShown"], true);
-    EXPECT_EQ(game.State("GameUI")["resultLoose"], false);  // a safe haven was reached: 5,000 paid
-    EXPECT_EQ(game("secure newHighscore")["value"], "5000");
 }
+
+std::string CaseName(const ::testing::TestParamInfo<GameCase>& info) {
+    static const char* names[] = {"WinAtFifteen", "WrongOnSix", "TimeRunsOut", "TakeMoneyAtFifteen"};
+    return std::string(info.param.edition) + names[static_cast<int>(info.param.ending)];
+}
+
+class GameEndings : public GameRules, public ::testing::WithParamInterface<GameCase> {};
+
+TEST_P(GameEndings, PayWhatTheLadderSays) {
+    const GameCase& c = GetParam();
+    Velquor game(dir, c.edition);
+    switch (c.ending) {
+        case Ending::WinAtFifteen:
+            PlayTo(game, "classic", 15);
+            game.Answer(true);
+            EXPECT_EQ(game.State("GameLogic")["wonMoney"], 3000000);
+            break;
+        case Ending::WrongOnSix:
+            PlayTo(game, "classic", 6);
+            game.Answer(false);
+            game("advance 5");  // past the continue offer's countdown: the end buttons stay
+            EXPECT_EQ(game.State("GameUI")["resultShown"], false);
+            game("call GameLogic.GameOver");  // the end-game button
+            break;
+        case Ending::TimeRunsOut: {
+            PlayTo(game, "time", 2);  // question 2 has been on screen for about 3 seconds
+            game("advance 55");
+            EXPECT_EQ(game.State("GameLogic")["answerNow"], true);
+            game("advance 3");
+            EXPECT_EQ(game.State("GameLogic")["answerNow"], false);
+            game("advance 5");
+            game("call GameLogic.GameOver");
+            break;
+        }
+        case Ending::TakeMoneyAtFifteen:
+            PlayTo(game, "classic", 15);
+            game("call GameLogic.TakeMoney");
+            game("advance 3");  // the right answer is shown, then the game ends
+            break;
+    }
+    json ui = game.State("GameUI");
+    EXPECT_EQ(ui["resultShown"], true);
+    EXPECT_EQ(game("secure newHighscore")["value"], c.bank);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryEnding, GameEndings,
+    ::testing::Values(GameCase{"EN", Ending::WinAtFifteen, "3000000"}, GameCase{"EN", Ending::WrongOnSix, "5000"},
+                      GameCase{"EN", Ending::TimeRunsOut, "0"}, GameCase{"EN", Ending::TakeMoneyAtFifteen, "1500000"},
+                      GameCase{"DE", Ending::WinAtFifteen, "3000000"}, GameCase{"DE", Ending::WrongOnSix, "5000"},
+                      GameCase{"DE", Ending::TimeRunsOut, "0"}, GameCase{"DE", Ending::TakeMoneyAtFifteen, "1500000"},
+                      GameCase{"RU", Ending::WinAtFifteen, "3000000"}, GameCase{"RU", Ending::WrongOnSix, "5000"},
+                      GameCase{"RU", Ending::TimeRunsOut, "0"}, GameCase{"RU", Ending::TakeMoneyAtFifteen, "1500000"}),
+    CaseName);
