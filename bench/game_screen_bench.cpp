@@ -1,0 +1,447 @@
+// What a frame of the game screen costs on the software renderer at 720x1280, next to the
+// cheapest full frame there is (one copy of a full-screen background texture), and what
+// switching the edition's dictionary costs. The game screen is the shipped layout (game,
+// game_windows, common, animators) bound to GameUI and driven by GameLogic on the testing
+// host, exactly as the game wires it; only the drawing is timed, the game's own frame runs
+// outside the clock. Each frame benchmark reports "x_copy": its mean drawn frame over the
+// background copy measured in the same process.
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "audio/SoundControl.h"
+#include "duel/MultiplayerLogic.h"
+#include "engagement/AdsSingleton.h"
+#include "engagement/AdvertismentLogic.h"
+#include "game/GameLogic.h"
+#include "game/GameUI.h"
+#include "host/animator.h"
+#include "host/engine.h"
+#include "host/layout.h"
+#include "host/log.h"
+#include "host/scene.h"
+#include "host/screen.h"
+#include "localisation/Localisation.h"
+#include "localisation/Localize.h"
+#include "menu/MenuUI.h"
+#include "online/CloudProfileSingleton.h"
+#include "online/LeaderboardsGP.h"
+#include "online/MainAnalytics.h"
+#include "platform/desktop/DesktopResources.h"
+#include "platform/desktop/SdlScreen.h"
+#include "platform/desktop/SdlTreePainter.h"
+#include "platform/testing/FakeHttp.h"
+#include "platform/testing/MemoryPrefs.h"
+#include "platform/testing/MemoryResources.h"
+#include "platform/testing/MemorySecurePrefs.h"
+#include "platform/testing/TestHost.h"
+#include "progression/GameStats.h"
+#include "progression/RateSingleton.h"
+#include "progression/Roulette.h"
+#include "questions/QuestionsHolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kW = 720, kH = 1280;
+constexpr double kFrameStep = 1.0 / 60;  // the device's frame, so windows animate as on a phone
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+const host::AnimatorLibrary& Animators() {
+    static host::AnimatorLibrary lib = [] {
+        host::AnimatorLibrary l;
+        std::string error;
+        if (!l.LoadJson(ReadFile(fs::path(VELQUOR_SOURCE_DATA_DIR) / "screens" / "animators.json"),
+                        &error))
+            host::Log::Error("Bench", "animators: " + error);
+        return l;
+    }();
+    return lib;
+}
+
+desktop::SdlScreenOptions Options() {
+    desktop::SdlScreenOptions o;
+    o.headless = true;
+    o.width = kW;
+    o.height = kH;
+    o.dataFolders = {VELQUOR_GEN_DATA_DIR, VELQUOR_SOURCE_DATA_DIR};
+    return o;
+}
+
+// The reference frame: one full-screen copy of a texture in the target's own format with no
+// blending, a single block copy. `copies` of them, returning the total.
+struct Background {
+    SDL_Surface* target = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+
+    Background() {
+        target = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+        renderer = SDL_CreateSoftwareRenderer(target);
+        SDL_Surface* picture =
+            SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+        for (int y = 0; y < kH; ++y) {
+            SDL_Rect row{0, y, kW, 1};
+            SDL_FillRect(picture, &row,
+                         SDL_MapRGBA(picture->format, 42 - y / 40, 15, 92 - y / 30, 255));
+        }
+        texture = SDL_CreateTextureFromSurface(renderer, picture);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+        SDL_FreeSurface(picture);
+    }
+    ~Background() {
+        SDL_DestroyTexture(texture);
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(target);
+    }
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+
+    void Copy() {
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        SDL_RenderFlush(renderer);
+        benchmark::ClobberMemory();
+    }
+};
+
+void BM_BackgroundCopy(benchmark::State& state) {
+    Background bg;
+    for (auto _ : state) bg.Copy();
+}
+BENCHMARK(BM_BackgroundCopy)->Unit(benchmark::kMicrosecond);
+
+// The background copy's mean in seconds, measured once per process for the ratios: the
+// median of eleven batches, so a stray interruption does not move every ratio.
+double ReferenceCopySeconds() {
+    static const double seconds = [] {
+        Background bg;
+        for (int i = 0; i < 50; ++i) bg.Copy();
+        std::vector<double> batches;
+        for (int b = 0; b < 11; ++b) {
+            const auto start = Clock::now();
+            for (int i = 0; i < 200; ++i) bg.Copy();
+            batches.push_back(std::chrono::duration<double>(Clock::now() - start).count() / 200);
+        }
+        std::nth_element(batches.begin(), batches.begin() + 5, batches.end());
+        return batches[5];
+    }();
+    return seconds;
+}
+
+// Question `id` of difficulty `d`, with answers as long as real ones, so the question and
+// answer labels wrap and measure as they do in play.
+std::shared_ptr<Quest> MakeQuest(int32_t id, int32_t d) {
+    auto q = std::make_shared<Quest>();
+    q->id = id;
+    q->d = d;
+    q->q = "Which of these rivers flows through more capital cities than any other, question " +
+           std::to_string(id) + "?";
+    q->a1 = "Danube";
+    q->a2 = "Rhine";
+    q->a3 = "Volga";
+    q->a4 = "Dnieper";
+    q->c = 1;
+    q->p = std::to_string(40 + d);
+    return q;
+}
+
+void RegisterLogicActions(host::Engine& engine, GameLogic& logic) {
+    using Args = std::vector<std::string>;
+    auto number = [](const Args& a) { return a.empty() ? 0 : std::stoi(a[0]); };
+    const std::pair<const char*, void (GameLogic::*)()> plain[] = {
+        {"UseHintFiftyFifty", &GameLogic::UseHintFiftyFifty},
+        {"UseHintZal", &GameLogic::UseHintZal},
+        {"UseHintCall", &GameLogic::UseHintCall},
+        {"UseHintSecondChance", &GameLogic::UseHintSecondChance},
+        {"UseRewardedVideoToContinue", &GameLogic::UseRewardedVideoToContinue},
+        {"ShowTakeMoneyAlert", &GameLogic::ShowTakeMoneyAlert},
+        {"TakeMoney", &GameLogic::TakeMoney},
+        {"SendBadQuestion", &GameLogic::SendBadQuestion},
+    };
+    for (const auto& [name, op] : plain)
+        engine.RegisterAction(std::string("GameLogic.") + name,
+                              [&logic, op = op](const Args&) { (logic.*op)(); });
+    const std::pair<const char*, void (GameLogic::*)(int)> withNumber[] = {
+        {"ChooseAnswer", &GameLogic::ChooseAnswer},
+        {"AgreedAnswer", &GameLogic::AgreedAnswer},
+        {"LikeQuestion", &GameLogic::LikeQuestion},
+    };
+    for (const auto& [name, op] : withNumber)
+        engine.RegisterAction(std::string("GameLogic.") + name,
+                              [&logic, op = op, number](const Args& a) { (logic.*op)(number(a)); });
+    engine.RegisterAction("GameLogic.NewGame",
+                          [&logic](const Args& a) { logic.NewGame(!a.empty() && a[0] == "true"); });
+}
+
+// The game scene as the game wires it, on the testing host, with the shipped game layouts
+// loaded and bound; a classic game started and its first question on screen.
+struct GameScreen {
+    testing::TestHost t;
+    QuestionsHolder* bank = nullptr;
+    GameStats* stats = nullptr;
+    GameUI* ui = nullptr;
+    GameLogic* logic = nullptr;
+    bool ok = true;
+
+    GameScreen() {
+        t.clock.SetFrameStep(kFrameStep);
+        t.settings.Set("web.baseAddress", "http://127.0.0.1:9");
+        t.settings.Set("edition.packageIdPrefix", "com.velquor.quiz.");
+        for (const char* id : {"appId", "bannerId", "interstitialId", "rewardedVideoId"})
+            t.settings.Set(AdsSingleton::IdKey("EN", id), std::string("test-") + id);
+        t.settings.Set(std::string(LeaderboardsGP::kLeaderboardKey), "lb.bank");
+        t.settings.Set(std::string(LeaderboardsGP::kDailyKey), "lb.daily");
+        t.settings.Set(std::string(LeaderboardsGP::kOriginalKey), "lb.original");
+        t.settings.Set(std::string(LeaderboardsGP::kTimeBasedKey), "lb.time");
+        t.http->AnswerOthers(testing::FakeHttp::Response::Ok());
+        t.securePrefs->Open("Vq7#stud1o!Lx", "n1ghtSh0w5");
+        t.prefs->SetString("language", "EN");
+        t.prefs->SetInt("progressAnimation", 1);
+        t.prefs->SetInt("tutorialShown", 1);
+        const fs::path data(VELQUOR_SOURCE_DATA_DIR);
+        for (const char* layout : {"common", "game", "game_windows"})
+            t.resources->AddText(std::string("screens/") + layout + ".json",
+                                 ReadFile(data / "screens" / (std::string(layout) + ".json")));
+        t.resources->AddText("Localisation/DictionaryEN.json",
+                             ReadFile(data / "Localisation" / "DictionaryEN.json"));
+
+        t.NewScene("Game", [this](host::Scene& s) {
+            s.Add<Localisation>("Localisation");
+            bank = &s.Add<QuestionsHolder>("QuestionsHolder");
+            s.Add<MainAnalytics>("MainAnalytics");
+            stats = &s.Add<GameStats>("GameStats");
+            auto* ads = &s.Add<AdsSingleton>("AdsSingleton");
+            s.Add<AdvertismentLogic>("AdvertismentLogic");
+            s.Add<LeaderboardsGP>("LeaderboardsGP");
+            auto* profile = &s.Add<CloudProfileSingleton>("CloudProfileSingleton");
+            s.Add<RateSingleton>("RateSingleton");
+            auto* wheel = &s.Add<Roulette>("Roulette");
+            auto* sound = &s.Add<SoundControl>("SoundControl");
+            auto* menu = &s.Add<MenuUI>("MenuUI");
+            auto* mp = &s.Add<MultiplayerLogic>("MultiplayerLogic");
+            ui = &s.Add<GameUI>("GameUI");
+            logic = &s.Add<GameLogic>("GameLogic");
+            ads->rouletteLogic = wheel;
+            profile->menuUiScr = menu;
+            ui->logicScript = logic;
+            ui->menuUiScript = menu;
+            ui->soundScript = sound;
+            logic->uiScript = ui;
+            logic->mpLogic = mp;
+            logic->soundScript = sound;
+            mp->logicScript = logic;
+            Bind(s);
+        });
+        std::vector<std::shared_ptr<Quest>> all;
+        for (int d = 1; d <= 15; ++d)
+            for (int k = 0; k < 2; ++k) all.push_back(MakeQuest(d * 100 + k, d));
+        bank->questions.questions = std::move(all);
+        t.Advance(1.5);
+        logic->SetGameMode("classic");
+        ui->ShowGame(false);
+        logic->NewGame(false);
+        t.Advance(3.5);  // the question has slid in and the answers are up
+    }
+
+    void Bind(host::Scene& scene) {
+        RegisterLogicActions(scene.GetEngine(), *logic);
+        auto source = host::Layout::FromResources(*t.resources);
+        std::string error;
+        host::Element* game =
+            host::Layout::LoadInto(scene.Root(), source, "game", &Animators(), &error);
+        host::Element* windows = game ? host::Layout::LoadInto(scene.Root(), source, "game_windows",
+                                                               &Animators(), &error)
+                                      : nullptr;
+        if (!windows) {
+            host::Log::Error("Bench", "layouts: " + error);
+            ok = false;
+            return;
+        }
+        host::Binder bind(*game, "game");
+        host::Binder windowsBind(*windows, "game_windows");
+        ui->Bind(bind);
+        ui->BindWindows(windowsBind);
+        ui->RegisterActions(scene.GetEngine());
+        ui->ConnectStats(*stats, scene.GetEngine());
+        bind.BindActions(scene.GetEngine());
+        windowsBind.BindActions(scene.GetEngine());
+        ok = bind.Report() && windowsBind.Report();
+    }
+
+    host::Element& Root() { return t.CurrentScene()->Root(); }
+    std::string State(const std::string& name) {
+        host::Element* e = Root().Find(name);
+        host::Animator* a = e ? e->GetAnimator() : nullptr;
+        return a ? a->CurrentState() : "";
+    }
+};
+
+// Runs `step` (the game's frame and whatever the scenario does between frames) outside the
+// clock and times only the Render that follows it. Reports the share of frames that were
+// actually drawn and the mean drawn frame over the background copy.
+void TimeFrames(benchmark::State& state, GameScreen& g, desktop::SdlScreen& screen,
+                const std::function<void()>& step, bool expectDrawn) {
+    double drawnSeconds = 0, totalSeconds = 0;
+    int64_t drawn = 0, frames = 0;
+    for (auto _ : state) {
+        step();
+        const auto start = Clock::now();
+        const bool did = screen.Render(g.Root());
+        const double s = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(s);
+        ++frames;
+        totalSeconds += s;
+        if (did) {
+            ++drawn;
+            drawnSeconds += s;
+        }
+    }
+    state.counters["drawn"] = frames ? double(drawn) / double(frames) : 0;
+    if (expectDrawn) {
+        state.counters["x_copy"] =
+            drawn ? drawnSeconds / double(drawn) / ReferenceCopySeconds() : 0;
+        if (drawn == 0) state.SkipWithError("no frame was drawn");
+    } else {
+        state.counters["x_copy"] =
+            frames ? totalSeconds / double(frames) / ReferenceCopySeconds() : 0;
+    }
+    state.counters["textures"] = static_cast<double>(screen.Painter().TextCache().Size() +
+                                                     screen.Painter().ShapeCache().Size());
+}
+
+// The audience poll open over the question: the bars climb one percent a frame, so every
+// frame changes; once they are all up the poll is dealt again, as a fresh lifeline would be.
+void BM_GameFramePollOpen(benchmark::State& state) {
+    GameScreen g;
+    if (!g.ok) return state.SkipWithError("the game layouts did not load");
+    const std::array<int, 4> shares{64, 18, 11, 7};
+    g.ui->UseZal(shares);
+    g.t.RunFrames(30);  // the window is open and the bars are climbing
+    desktop::SdlScreen screen(Options());
+    screen.Render(g.Root(), true);  // the caches fill once, as on the window's first frame
+    int frame = 0;
+    TimeFrames(
+        state, g, screen,
+        [&] {
+            if (++frame % 90 == 0) g.ui->UseZal(shares);
+            g.t.RunFrames(1);
+        },
+        true);
+}
+BENCHMARK(BM_GameFramePollOpen)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The ladder after a right answer: the window slides in, half a second later the marker
+// steps up a rung; then the window closes and the next answer opens it again. Frames where
+// the window stands still are counted in "drawn" but not in the ratio.
+void BM_GameFrameLadderAnimating(benchmark::State& state) {
+    GameScreen g;
+    if (!g.ok) return state.SkipWithError("the game layouts did not load");
+    desktop::SdlScreen screen(Options());
+    g.logic->passedQuestion = 4;
+    g.ui->ShowProgress(true, false, false);
+    for (int i = 0; i < 60; ++i) {  // one open and step drawn to fill the caches
+        g.t.RunFrames(1);
+        screen.Render(g.Root());
+    }
+    int frame = 0;
+    TimeFrames(
+        state, g, screen,
+        [&] {
+            // 0.75 s open (slide in, the step at 0.5 s), then 0.5 s to close.
+            const int phase = frame++ % 75;
+            if (phase == 45) g.ui->HideProgress();
+            if (phase == 0) g.ui->ShowProgress(true, false, false);
+            g.t.RunFrames(1);
+        },
+        true);
+    state.counters["rung"] = g.ui->progressQuestNo;
+}
+BENCHMARK(BM_GameFrameLadderAnimating)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The question on screen and nothing moving: the game's frames run and Render finds that
+// nothing changed.
+void BM_GameIdleFrame(benchmark::State& state) {
+    GameScreen g;
+    if (!g.ok) return state.SkipWithError("the game layouts did not load");
+    // The ring above the question pulses for as long as the question is up, so the game
+    // screen in play never idles; it is stilled here to time what a frame that finds nothing
+    // changed costs on this tree.
+    if (host::Element* icon = g.Root().Find("gameIconObj"); icon && icon->GetAnimator())
+        icon->GetAnimator()->SetTrigger("Stop");
+    g.t.Advance(0.5);
+    desktop::SdlScreen screen(Options());
+    screen.Render(g.Root(), true);
+    screen.Render(g.Root());
+    const uint64_t before = screen.DrawnFrames();
+    TimeFrames(
+        state, g, screen, [&] { g.t.RunFrames(1); }, false);
+    if (screen.DrawnFrames() != before) state.SkipWithError("an idle frame was drawn");
+}
+BENCHMARK(BM_GameIdleFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Switching the edition: Localisation reads the dictionary from the data folders through the
+// desktop resources, parses it and sends the language notice to every Localize of the menu.
+void BM_DictionaryLoadAndNotice(benchmark::State& state, const char* lang) {
+    host::Log::SetMinimumLevel(host::LogLevel::Error);
+    desktop::DesktopResources resources({VELQUOR_GEN_DATA_DIR, VELQUOR_SOURCE_DATA_DIR},
+                                        VELQUOR_GEN_DATA_DIR);
+    testing::TestHost t;
+    t.Get().resources = &resources;
+    t.prefs->SetString("language", lang);
+    Localisation* loc = nullptr;
+    int labels = 0;
+    t.NewScene("Menu", [&](host::Scene& s) {
+        loc = &s.Add<Localisation>("Localisation");
+        std::string error;
+        host::Element* menu = host::Layout::LoadInto(
+            s.Root(), host::Layout::FromResources(resources), "menu", &Animators(), &error);
+        if (!menu) {
+            host::Log::Error("Bench", "menu layout: " + error);
+            return;
+        }
+        labels = Localize::AttachToKeys(s, *menu, true);
+    });
+    t.RunFrames(1);
+    if (!loc->DictionaryError().empty()) return state.SkipWithError(loc->DictionaryError().c_str());
+    if (labels == 0) return state.SkipWithError("no menu label follows the language");
+    for (auto _ : state) {
+        loc->LoadLang(lang);
+        benchmark::ClobberMemory();
+    }
+    if (!loc->DictionaryError().empty()) state.SkipWithError(loc->DictionaryError().c_str());
+    state.counters["labels"] = labels;
+    state.counters["subscribers"] = static_cast<double>(Localisation::LangChange.Count());
+    state.counters["texts"] = static_cast<double>(loc->locale.texts.size());
+}
+BENCHMARK_CAPTURE(BM_DictionaryLoadAndNotice, EN, "EN")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DictionaryLoadAndNotice, RU, "RU")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    host::Log::SetMinimumLevel(host::LogLevel::Error);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
