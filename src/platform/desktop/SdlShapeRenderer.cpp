@@ -88,7 +88,7 @@ host::Color Mix(host::Color a, host::Color b, float t) {
 
 }  // namespace
 
-std::string SdlShapeRenderer::Key(const Spec& s) {
+std::string SdlShapeRenderer::Key(const Params& s) {
     // Only what changes the picture: a ring keeps its thickness without a glow colour.
     bool outlined = s.outline.a > 0 || s.shape == host::Shape::Ring;
     bool rounded = s.shape == host::Shape::RoundRect;
@@ -103,13 +103,13 @@ std::string SdlShapeRenderer::Key(const Spec& s) {
     return buf;
 }
 
-bool SdlShapeRenderer::Opaque(const Spec& s) {
+bool SdlShapeRenderer::Opaque(const Params& s) {
     bool square = s.shape == host::Shape::Rect || s.shape == host::Shape::VerticalGradient;
     return square && s.fill.a == 255 && (!s.gradient || s.fill2.a == 255) &&
            (s.outline.a == 0 || s.outline.a == 255 || s.outlineWidth <= 0);
 }
 
-SDL_Surface* SdlShapeRenderer::Build(const Spec& s) {
+SDL_Surface* SdlShapeRenderer::Build(const Params& s) {
     if (s.width <= 0 || s.height <= 0) return nullptr;
     SDL_Surface* out =
         SDL_CreateRGBSurfaceWithFormat(0, s.width, s.height, 32, SDL_PIXELFORMAT_ARGB8888);

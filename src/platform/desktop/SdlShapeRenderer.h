@@ -14,7 +14,7 @@ namespace desktop {
 
 class SdlShapeRenderer {
  public:
-    struct Spec {
+    struct Params {
         host::Shape shape = host::Shape::Rect;
         int width = 0, height = 0;  // pixels
         host::Color fill, fill2;    // fill2: the bottom colour when `gradient`
@@ -24,12 +24,12 @@ class SdlShapeRenderer {
         float radius = 0;                 // pixels, round rectangles
     };
 
-    // The cache key of a spec.
-    static std::string Key(const Spec& spec);
+    // The cache key of a shape.
+    static std::string Key(const Params& params);
     // ARGB8888 surface of the shape; nullptr for an empty size.
-    static SDL_Surface* Build(const Spec& spec);
+    static SDL_Surface* Build(const Params& params);
     // Whether every pixel of the built shape is opaque (copies can skip blending).
-    static bool Opaque(const Spec& spec);
+    static bool Opaque(const Params& params);
 
     // White particle pictures tinted per particle: a soft round dot, a four-pointed
     // sparkle, a square, and a bank note.

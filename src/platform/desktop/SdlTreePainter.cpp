@@ -205,21 +205,21 @@ void SdlTreePainter::DrawImage(const host::Image& im, const std::string& sprite,
         FillRect(dst, tinted);
         return;
     }
-    SdlShapeRenderer::Spec spec;
-    spec.shape = im.shape;
-    spec.width = static_cast<int>(std::lround(r.w * xf.base));
-    spec.height = static_cast<int>(std::lround(r.h * xf.base));
-    if (spec.width <= 0 || spec.height <= 0) return;
-    spec.fill = color;
-    spec.fill2 = im.color2;
-    spec.gradient = im.gradientFill || im.shape == host::Shape::VerticalGradient;
-    spec.outline = im.outlineColor;
-    spec.outlineWidth = im.outlineWidth * xf.base;
-    spec.radius = im.cornerRadius * xf.base;
-    std::string key = SdlShapeRenderer::Key(spec);
+    SdlShapeRenderer::Params params;
+    params.shape = im.shape;
+    params.width = static_cast<int>(std::lround(r.w * xf.base));
+    params.height = static_cast<int>(std::lround(r.h * xf.base));
+    if (params.width <= 0 || params.height <= 0) return;
+    params.fill = color;
+    params.fill2 = im.color2;
+    params.gradient = im.gradientFill || im.shape == host::Shape::VerticalGradient;
+    params.outline = im.outlineColor;
+    params.outlineWidth = im.outlineWidth * xf.base;
+    params.radius = im.cornerRadius * xf.base;
+    std::string key = SdlShapeRenderer::Key(params);
     const SdlTextureCache::Entry* tex = shapes_.Find(key);
     if (!tex)
-        tex = shapes_.Insert(key, SdlShapeRenderer::Build(spec), SdlShapeRenderer::Opaque(spec));
+        tex = shapes_.Insert(key, SdlShapeRenderer::Build(params), SdlShapeRenderer::Opaque(params));
     if (!tex) return;
     Copy(*tex, dst, st.tint, st.alpha, rotation, &center, im.fillMethod, im.FillAmount());
 }
