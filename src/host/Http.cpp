@@ -30,6 +30,28 @@ RequestPtr Http::Send(RequestPtr request) {
     return request;
 }
 
+RequestPtr MakeGetRequest(const std::string& url) {
+    auto r = std::make_shared<WebRequest>();
+    r->method = "GET";
+    r->url = url;
+    return r;
+}
+
+RequestPtr MakeFormPost(const std::string& url, const Form& form, bool chunkedTransfer) {
+    auto r = std::make_shared<WebRequest>();
+    r->method = "POST";
+    r->url = url;
+    r->body = EncodeForm(form);
+    r->chunkedTransfer = chunkedTransfer;
+    return r;
+}
+
+RequestPtr MakePictureRequest(const std::string& url) {
+    RequestPtr r = MakeGetRequest(url);
+    r->wantPicture = true;
+    return r;
+}
+
 std::string EncodeForm(const Form& form) {
     std::string out;
     for (const auto& [k, v] : form) {

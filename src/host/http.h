@@ -36,6 +36,11 @@ struct WebRequest {
 
 using RequestPtr = std::shared_ptr<WebRequest>;
 
+// The requests every transport builds the same way for its Get, Post and GetPicture.
+RequestPtr MakeGetRequest(const std::string& url);
+RequestPtr MakeFormPost(const std::string& url, const Form& form, bool chunkedTransfer);
+RequestPtr MakePictureRequest(const std::string& url);
+
 class Http {
    public:
     virtual ~Http() = default;

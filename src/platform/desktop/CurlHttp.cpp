@@ -114,29 +114,14 @@ CurlHttp::~CurlHttp() {
     if (multi_) curl_multi_cleanup(Multi(multi_));
 }
 
-host::RequestPtr CurlHttp::Get(const std::string& url) {
-    auto r = std::make_shared<host::WebRequest>();
-    r->method = "GET";
-    r->url = url;
-    return Start(std::move(r));
-}
+host::RequestPtr CurlHttp::Get(const std::string& url) { return Start(host::MakeGetRequest(url)); }
 
-host::RequestPtr CurlHttp::Post(const std::string& url, const host::Form& form,
-                                bool chunkedTransfer) {
-    auto r = std::make_shared<host::WebRequest>();
-    r->method = "POST";
-    r->url = url;
-    r->body = host::EncodeForm(form);
-    r->chunkedTransfer = chunkedTransfer;
-    return Start(std::move(r));
+host::RequestPtr CurlHttp::Post(const std::string& url, const host::Form& form, bool chunkedTransfer) {
+    return Start(host::MakeFormPost(url, form, chunkedTransfer));
 }
 
 host::RequestPtr CurlHttp::GetPicture(const std::string& url) {
-    auto r = std::make_shared<host::WebRequest>();
-    r->method = "GET";
-    r->url = url;
-    r->wantPicture = true;
-    return Start(std::move(r));
+    return Start(host::MakePictureRequest(url));
 }
 
 host::RequestPtr CurlHttp::Send(host::RequestPtr request) {

@@ -82,29 +82,14 @@ std::string FakeHttp::StatusError(long status) {
     return "HTTP " + std::to_string(status);
 }
 
-host::RequestPtr FakeHttp::Get(const std::string& url) {
-    auto r = std::make_shared<host::WebRequest>();
-    r->method = "GET";
-    r->url = url;
-    return Record(std::move(r));
-}
+host::RequestPtr FakeHttp::Get(const std::string& url) { return Record(host::MakeGetRequest(url)); }
 
-host::RequestPtr FakeHttp::Post(const std::string& url, const host::Form& form,
-                                bool chunkedTransfer) {
-    auto r = std::make_shared<host::WebRequest>();
-    r->method = "POST";
-    r->url = url;
-    r->body = host::EncodeForm(form);
-    r->chunkedTransfer = chunkedTransfer;
-    return Record(std::move(r));
+host::RequestPtr FakeHttp::Post(const std::string& url, const host::Form& form, bool chunkedTransfer) {
+    return Record(host::MakeFormPost(url, form, chunkedTransfer));
 }
 
 host::RequestPtr FakeHttp::GetPicture(const std::string& url) {
-    auto r = std::make_shared<host::WebRequest>();
-    r->method = "GET";
-    r->url = url;
-    r->wantPicture = true;
-    return Record(std::move(r));
+    return Record(host::MakePictureRequest(url));
 }
 
 host::RequestPtr FakeHttp::Record(host::RequestPtr r) {
