@@ -320,7 +320,8 @@ void TimeFrames(benchmark::State& state, GameScreen& g, desktop::SdlScreen& scre
     if (expectDrawn) {
         state.counters["x_copy"] =
             drawn ? drawnSeconds / double(drawn) / ReferenceCopySeconds() : 0;
-        if (drawn == 0) state.SkipWithError("no frame was drawn");
+        // (The library's first trial runs are a few frames, which may rightly draw nothing.)
+        if (drawn == 0 && frames >= 100) state.SkipWithError("no frame was drawn");
     } else {
         state.counters["x_copy"] =
             frames ? totalSeconds / double(frames) / ReferenceCopySeconds() : 0;
@@ -350,27 +351,33 @@ void BM_GameFramePollOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_GameFramePollOpen)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// The ladder after a right answer: the window slides in, half a second later the marker
-// steps up a rung; then the window closes and the next answer opens it again. Frames where
-// the window stands still are counted in "drawn" but not in the ratio.
+// The ladder window after the fourth right answer, open and its first step drawn, so the
+// caches hold what it shows.
+void OpenLadder(GameScreen& g, desktop::SdlScreen& screen) {
+    g.logic->passedQuestion = 4;
+    g.ui->ShowProgress(true, false, false);
+    for (int i = 0; i < 60; ++i) {
+        g.t.RunFrames(1);
+        screen.Render(g.Root());
+    }
+}
+
+// The ladder window open after a right answer, animating: the marker stands on the rung
+// just passed and half a second later climbs to the next one, lighting the rung; a second
+// later the next right answer starts it again from the rung above, up the ladder and round.
 void BM_GameFrameLadderAnimating(benchmark::State& state) {
     GameScreen g;
     if (!g.ok) return state.SkipWithError("the game layouts did not load");
     desktop::SdlScreen screen(Options());
-    g.logic->passedQuestion = 4;
-    g.ui->ShowProgress(true, false, false);
-    for (int i = 0; i < 60; ++i) {  // one open and step drawn to fill the caches
-        g.t.RunFrames(1);
-        screen.Render(g.Root());
-    }
+    OpenLadder(g, screen);
     int frame = 0;
     TimeFrames(
         state, g, screen,
         [&] {
-            // 0.75 s open (slide in, the step at 0.5 s), then 0.5 s to close.
-            const int phase = frame++ % 75;
-            if (phase == 45) g.ui->HideProgress();
-            if (phase == 0) g.ui->ShowProgress(true, false, false);
+            if (frame++ % 90 == 0) {
+                g.logic->passedQuestion = g.logic->passedQuestion % 13 + 1;
+                g.ui->ShowProgress(true, false, false);
+            }
             g.t.RunFrames(1);
         },
         true);
@@ -378,16 +385,33 @@ void BM_GameFrameLadderAnimating(benchmark::State& state) {
 }
 BENCHMARK(BM_GameFrameLadderAnimating)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// The ladder window fading in over the question, its marker stepping, then fading out, and
+// again: what opening and closing a full-screen window costs a frame. Frames where the
+// window stands still are counted in "drawn" but not in the ratio.
+void BM_GameFrameLadderOpenClose(benchmark::State& state) {
+    GameScreen g;
+    if (!g.ok) return state.SkipWithError("the game layouts did not load");
+    desktop::SdlScreen screen(Options());
+    OpenLadder(g, screen);
+    int frame = 0;
+    TimeFrames(
+        state, g, screen,
+        [&] {
+            // 0.75 s open (fade in, the step at 0.5 s), then 0.5 s to close.
+            const int phase = frame++ % 75;
+            if (phase == 45) g.ui->HideProgress();
+            if (phase == 0) g.ui->ShowProgress(true, false, false);
+            g.t.RunFrames(1);
+        },
+        true);
+}
+BENCHMARK(BM_GameFrameLadderOpenClose)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 // The question on screen and nothing moving: the game's frames run and Render finds that
 // nothing changed.
 void BM_GameIdleFrame(benchmark::State& state) {
     GameScreen g;
     if (!g.ok) return state.SkipWithError("the game layouts did not load");
-    // The ring above the question pulses for as long as the question is up, so the game
-    // screen in play never idles; it is stilled here to time what a frame that finds nothing
-    // changed costs on this tree.
-    if (host::Element* icon = g.Root().Find("gameIconObj"); icon && icon->GetAnimator())
-        icon->GetAnimator()->SetTrigger("Stop");
     g.t.Advance(0.5);
     desktop::SdlScreen screen(Options());
     screen.Render(g.Root(), true);

@@ -638,6 +638,9 @@ void GameUI::ShowQuestion(const std::string& question, const std::string& answer
     else if (canShowQuestAnimation)
         gameWindowTrigger = "ShowQuest";
     if (!animated || canShowQuestAnimation) Trigger(elements.gameAnimator, gameWindowTrigger);
+    // The ring above a new question beats twice, then the screen is still while the
+    // player thinks.
+    if (elements.gameIconObj) Trigger(elements.gameIconObj->GetAnimator(), "Beat");
     Refresh();
 }
 

@@ -54,38 +54,7 @@ size_t PrefixBytes(std::string_view s, size_t count) {
     return i;
 }
 
-// Word-at-a-time mixing: the signature walks hundreds of elements every frame.
-struct Hasher {
-    uint64_t h = 0x9E3779B97F4A7C15ull;
-    void Mix(uint64_t v) {
-        h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-        h *= 0xFF51AFD7ED558CCDull;
-    }
-    void Float(float f) {
-        uint32_t bits;
-        std::memcpy(&bits, &f, sizeof bits);
-        Mix(bits);
-    }
-    void Vec(Vec2 v) {
-        Float(v.x);
-        Float(v.y);
-    }
-    void Col(Color c) {
-        Mix((uint64_t{c.r} << 24) | (uint64_t{c.g} << 16) | (uint64_t{c.b} << 8) | c.a);
-    }
-    void Text(std::string_view s) {
-        Mix(s.size());
-        size_t i = 0;
-        for (; i + 8 <= s.size(); i += 8) {
-            uint64_t w;
-            std::memcpy(&w, s.data() + i, 8);
-            Mix(w);
-        }
-        uint64_t tail = 0;
-        for (; i < s.size(); ++i) tail = (tail << 8) | static_cast<unsigned char>(s[i]);
-        Mix(tail);
-    }
-};
+using Hasher = Fingerprint;
 
 void HashImage(Hasher& k, const Image& im) {
     k.Text(im.Sprite());
@@ -99,7 +68,8 @@ void HashImage(Hasher& k, const Image& im) {
     k.Float(im.cornerRadius);
 }
 
-void HashElement(Hasher& k, const Element& e) {
+// What the element itself draws, without its children.
+void HashOwn(Hasher& k, const Element& e) {
     k.Mix(static_cast<uint64_t>(e.Type()) | (uint64_t{e.Active()} << 8));
     if (!e.Active()) return;
     k.Vec(e.anchorMin);
@@ -157,6 +127,8 @@ void HashElement(Hasher& k, const Element& e) {
                 k.Float(q.y);
                 k.Float(q.angle);
                 k.Float(q.life);
+                k.Float(q.size);
+                k.Col(q.color);
             }
             break;
         }
@@ -166,6 +138,11 @@ void HashElement(Hasher& k, const Element& e) {
         case ElementType::Element:
             break;
     }
+}
+
+void HashElement(Hasher& k, const Element& e) {
+    HashOwn(k, e);
+    if (!e.Active()) return;
     k.Mix(e.Children().size());
     for (auto& c : e.Children()) HashElement(k, *c);
 }
@@ -290,6 +267,12 @@ bool ParseShape(std::string_view name, Shape& out) {
 
 uint64_t DrawRevision() { return gDrawRevision.load(std::memory_order_relaxed); }
 void MarkDrawDirty() { gDrawRevision.fetch_add(1, std::memory_order_relaxed); }
+
+uint64_t ElementLook(const Element& e) {
+    Hasher k;
+    HashOwn(k, e);
+    return k.h;
+}
 
 uint64_t TreeSignature(const Element& root) {
     Hasher k;

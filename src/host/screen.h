@@ -9,6 +9,7 @@
 // the amount added to the stretched span).
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +39,40 @@ struct Color {
     std::string ToHex() const;  // "#RRGGBBAA"
 };
 
+// Word-at-a-time mixing of drawn values into 64 bits: screens walk hundreds of elements
+// every frame to find what changed.
+struct Fingerprint {
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    void Mix(uint64_t v) {
+        h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        h *= 0xFF51AFD7ED558CCDull;
+    }
+    void Float(float f) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        Mix(bits);
+    }
+    void Vec(Vec2 v) {
+        Float(v.x);
+        Float(v.y);
+    }
+    void Col(Color c) {
+        Mix((uint64_t{c.r} << 24) | (uint64_t{c.g} << 16) | (uint64_t{c.b} << 8) | c.a);
+    }
+    void Text(std::string_view s) {
+        Mix(s.size());
+        size_t i = 0;
+        for (; i + 8 <= s.size(); i += 8) {
+            uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            Mix(w);
+        }
+        uint64_t tail = 0;
+        for (; i < s.size(); ++i) tail = (tail << 8) | static_cast<unsigned char>(s[i]);
+        Mix(tail);
+    }
+};
+
 enum class ElementType { Element, Label, Image, Button, InputField, ParticleEffect, ScrollGrid };
 std::string_view ElementTypeName(ElementType type);
 
@@ -50,6 +85,9 @@ class Element;
 // directly by presenters included) and the draw revision: screens redraw only when it
 // moves, so an idle screen costs one walk of the tree per frame.
 uint64_t TreeSignature(const Element& root);
+// The same fingerprint of one element's own drawn fields, without its children: what a
+// painter compares to find the part of a frame that changed.
+uint64_t ElementLook(const Element& e);
 
 class Element {
    public:

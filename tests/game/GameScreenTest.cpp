@@ -18,6 +18,7 @@
 #include "host/engine.h"
 #include "host/layout.h"
 #include "platform/desktop/SdlScreen.h"
+#include "platform/desktop/SdlTreePainter.h"
 #include "platform/testing/MemoryResources.h"
 
 using game_test::GameScene;
@@ -606,4 +607,86 @@ TEST(GameScreen, StatisticsWindowAndLevelAlertShowTheirTexts) {
     EXPECT_EQ(g.State("levelAlert"), "Stay");
     EXPECT_FALSE(g.Text("levelAlertLevel").empty());
     EXPECT_FALSE(g.Text("levelAlertSpins").empty());
+}
+
+// Redrawing only what changed must leave the frame exactly as drawing everything would: a
+// game played through its windows and effects, each frame drawn both ways and compared.
+TEST(GameScreen, RedrawingOnlyWhatChangedGivesTheWholeFramesPicture) {
+    Screen g([](testing::TestHost& t) { t.prefs->SetInt("progressAnimation", 1); });
+    desktop::SdlScreenOptions o;
+    o.headless = true;
+    o.width = 360;
+    o.height = 640;
+    o.dataFolders = {VELQUOR_GEN_DATA_DIR, VELQUOR_SOURCE_DATA_DIR};
+    desktop::SdlScreen incremental(o), whole(o);
+    int frames = 0, compared = 0, partial = 0, fromBackdrop = 0;
+    auto compare = [&](const char* when) {
+        SDL_Surface* a = incremental.ReadFrame();
+        SDL_Surface* b = whole.ReadFrame();
+        ASSERT_TRUE(a && b);
+        int worst = 0, off = 0;
+        for (int y = 0; y < a->h; ++y) {
+            auto* ra = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(a->pixels) +
+                                                         y * a->pitch);
+            auto* rb = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(b->pixels) +
+                                                         y * b->pitch);
+            for (int x = 0; x < a->w; ++x) {
+                int d = 0;
+                for (int shift : {0, 8, 16})
+                    d = std::max(d, std::abs(int((ra[x] >> shift) & 255) -
+                                             int((rb[x] >> shift) & 255)));
+                worst = std::max(worst, d);
+                if (d > 3) ++off;
+            }
+        }
+        SDL_FreeSurface(a);
+        SDL_FreeSurface(b);
+        EXPECT_EQ(off, 0) << when << " (frame " << frames << "): pixels differ, by up to " << worst;
+        ++compared;
+    };
+    g.t.clock.SetFrameStep(1.0 / 30);  // every animation still passes through many frames
+    auto run = [&](double seconds, const char* when) {
+        for (int i = 0; i < int(seconds * 30); ++i) {
+            g.t.RunFrames(1);
+            ++frames;
+            if (incremental.Render(g.Root())) {
+                const auto& r = incremental.Painter().LastPaint();
+                if (!r.whole) ++partial;
+                if (r.fromBackdrop > 0) ++fromBackdrop;
+            }
+            if (frames % 3 == 0) {
+                whole.Render(g.Root(), true);
+                compare(when);
+            }
+            if (::testing::Test::HasFailure()) return;
+        }
+    };
+    g.Start("classic");
+    run(3.5, "the game window opening, the question sliding in");
+    ASSERT_TRUE(g.Press("GameLogic.UseHintZal"));
+    run(3.5, "the poll's bars climbing");
+    ASSERT_TRUE(g.Press("GameUI.HideZal"));
+    run(1, "the poll closing");
+    ASSERT_TRUE(g.Press("GameLogic.UseHintFiftyFifty"));
+    run(1, "two answers taken away");
+    ASSERT_TRUE(g.Press("GameLogic.ChooseAnswer(" + std::to_string(g.logic->correctAnswer) + ")"));
+    run(4, "the answer checked, the ladder fading in and stepping");
+    ASSERT_TRUE(g.Press("GameUI.ContinueGame"));
+    run(2, "the next question");
+    ASSERT_TRUE(g.Press("GameLogic.UseHintCall"));
+    run(2, "the call window");
+    ASSERT_TRUE(g.Press("GameUI.HideCall"));
+    run(1, "the call closing");
+    ASSERT_TRUE(g.Press("GameLogic.ChooseAnswer(" +
+                        std::to_string(g.logic->correctAnswer % 4 + 1) + ")"));
+    run(4, "a wrong answer, the end buttons");
+    g.ui->ShowWin(false, 3000000, true, false);
+    run(3, "the result screen with fireworks");
+    g.ui->HideWin();
+    g.t.prefs->SetString("animation", "snow");
+    g.ui->CanShowAnim();
+    run(2, "snow behind the screen");
+    EXPECT_GT(compared, 60);
+    EXPECT_GT(partial, frames / 4) << "most moving frames redraw only a part";
+    EXPECT_GT(fromBackdrop, 10) << "animations over a still screen reuse what lies beneath";
 }

@@ -64,7 +64,7 @@ TEST(Animator, ShippedControllersHaveTheirContractTriggers) {
     }
 }
 
-TEST(Animator, WindowShowsOverAQuarterSecondThenStaysAndHidesToInactive) {
+TEST(Animator, WindowFadesInOverAQuarterSecondThenStaysAndFadesOutToInactive) {
     Element root("Root");
     auto& window = root.Add<Element>("settingsWindow");
     window.SetActive(false);
@@ -75,12 +75,12 @@ TEST(Animator, WindowShowsOverAQuarterSecondThenStaysAndHidesToInactive) {
     EXPECT_EQ(a.CurrentState(), "Show");
     EXPECT_TRUE(window.Active()) << "shown at once, so the fade is visible";
     EXPECT_FLOAT_EQ(window.alpha, 0.0f);
-    EXPECT_FLOAT_EQ(window.scale, 0.86f);
+    // A fade without scaling: the window's pictures stay at the size they were made for.
+    EXPECT_FLOAT_EQ(window.scale, 1.0f);
 
     Play(root, 0.05f);
     EXPECT_GT(window.alpha, 0.3f);
     EXPECT_LT(window.alpha, 1.0f);
-    EXPECT_LT(window.scale, 1.0f);
     EXPECT_TRUE(a.Animating());
     Play(root, 0.25f);
     EXPECT_TRUE(a.IsInState("Stay"));

@@ -420,12 +420,16 @@ TEST_F(Fixture, ParticlesAndAnimationsRedrawWhileTheyRun) {
     fx.lifetime = 0.5f;
     EXPECT_TRUE(screen.Render(root));
     fx.Play();
-    int drawn = 0;
+    // The first burst goes off a fifth of a second in; from then on every frame moves
+    // sparks, and nothing is drawn while there are none yet.
+    int drawn = 0, sparkling = 0;
     for (int i = 0; i < 30; ++i) {
         fx.Simulate(1.0f / 60);
+        if (!fx.Particles().empty()) ++sparkling;
         if (screen.Render(root)) ++drawn;
     }
-    EXPECT_GE(drawn, 28);
+    EXPECT_GE(sparkling, 15);
+    EXPECT_EQ(drawn, sparkling);
     Shot s(Take(screen, "fireworks.png"));
     ASSERT_TRUE(s.s);
     EXPECT_TRUE(s.AnyNot(0, 0, 1080, 1920, kBlack));

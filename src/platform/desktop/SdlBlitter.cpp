@@ -24,37 +24,91 @@ inline uint32_t OverPixel(uint32_t s, uint32_t d) {
     return 0xFF000000u | ((s & 0x00FFFFFFu) + rb + g);
 }
 
+#if defined(__SSE2__)
+// x * 257 >> 16 on 16-bit lanes, rounded: x / 255 for x up to 255 * 255.
+inline __m128i Div255(__m128i x) {
+    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// Four premultiplied pixels, given as their two 16-bit halves, over four opaque ones.
+inline __m128i OverFour(__m128i sLo, __m128i sHi, __m128i dp) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c255 = _mm_set1_epi16(255);
+    // Each pixel's alpha spread over its four channels.
+    __m128i aLo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sLo, 0xFF), 0xFF);
+    __m128i aHi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sHi, 0xFF), 0xFF);
+    __m128i tLo = Div255(_mm_mullo_epi16(_mm_unpacklo_epi8(dp, zero), _mm_sub_epi16(c255, aLo)));
+    __m128i tHi = Div255(_mm_mullo_epi16(_mm_unpackhi_epi8(dp, zero), _mm_sub_epi16(c255, aHi)));
+    __m128i out = _mm_packus_epi16(_mm_add_epi16(sLo, tLo), _mm_add_epi16(sHi, tHi));
+    return _mm_or_si128(out, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+inline __m128i Load(const uint32_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void Store(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+#endif
+
 void OverRow(uint32_t* d, const uint32_t* s, int n) {
     int x = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m128i c255 = _mm_set1_epi16(255);
-    const __m128i c128 = _mm_set1_epi16(128);
     for (; x + 4 <= n; x += 4) {
-        __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+        __m128i sp = Load(s + x);
         __m128i alpha = _mm_and_si128(sp, alphaMask);
-        int opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaMask));
-        if (opaque == 0xFFFF) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), sp);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaMask)) == 0xFFFF) {
+            Store(d + x, sp);
             continue;
         }
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) continue;
-        __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
-        __m128i sLo = _mm_unpacklo_epi8(sp, zero), sHi = _mm_unpackhi_epi8(sp, zero);
-        __m128i dLo = _mm_unpacklo_epi8(dp, zero), dHi = _mm_unpackhi_epi8(dp, zero);
-        // Each pixel's alpha spread over its four channels.
-        __m128i aLo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sLo, 0xFF), 0xFF);
-        __m128i aHi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sHi, 0xFF), 0xFF);
-        __m128i tLo = _mm_add_epi16(_mm_mullo_epi16(dLo, _mm_sub_epi16(c255, aLo)), c128);
-        __m128i tHi = _mm_add_epi16(_mm_mullo_epi16(dHi, _mm_sub_epi16(c255, aHi)), c128);
-        tLo = _mm_srli_epi16(_mm_add_epi16(tLo, _mm_srli_epi16(tLo, 8)), 8);
-        tHi = _mm_srli_epi16(_mm_add_epi16(tHi, _mm_srli_epi16(tHi, 8)), 8);
-        __m128i out = _mm_packus_epi16(_mm_add_epi16(sLo, tLo), _mm_add_epi16(sHi, tHi));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_or_si128(out, alphaMask));
+        Store(d + x,
+              OverFour(_mm_unpacklo_epi8(sp, zero), _mm_unpackhi_epi8(sp, zero), Load(d + x)));
     }
 #endif
     for (; x < n; ++x) d[x] = OverPixel(s[x], d[x]);
+}
+
+// One premultiplied pixel laid over a row of opaque ones: a translucent fill.
+void FillRow(uint32_t* d, int n, uint32_t pixel) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i s16 =
+        _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(pixel)), _mm_setzero_si128());
+    for (; x + 4 <= n; x += 4) Store(d + x, OverFour(s16, s16, Load(d + x)));
+#endif
+    for (; x < n; ++x) d[x] = OverPixel(pixel, d[x]);
+}
+
+// Each channel of a premultiplied pixel scaled by its factor (0..255).
+inline uint32_t ScalePixel(uint32_t s, const uint32_t f[4]) {
+    auto m = [](uint32_t c, uint32_t k) {
+        uint32_t t = c * k + 128;
+        return (t + (t >> 8)) >> 8;
+    };
+    return (m(s >> 24, f[3]) << 24) | (m((s >> 16) & 255, f[2]) << 16) |
+           (m((s >> 8) & 255, f[1]) << 8) | m(s & 255, f[0]);
+}
+
+// OverRow with the source scaled channel by channel first: a tinted or fading picture.
+void OverRowScaled(uint32_t* d, const uint32_t* s, int n, const uint32_t f[4]) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i k = _mm_set_epi16(short(f[3]), short(f[2]), short(f[1]), short(f[0]),
+                                    short(f[3]), short(f[2]), short(f[1]), short(f[0]));
+    for (; x + 4 <= n; x += 4) {
+        __m128i sp = Load(s + x);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sp, alphaMask), zero)) == 0xFFFF)
+            continue;
+        Store(d + x, OverFour(Div255(_mm_mullo_epi16(_mm_unpacklo_epi8(sp, zero), k)),
+                              Div255(_mm_mullo_epi16(_mm_unpackhi_epi8(sp, zero), k)),
+                              Load(d + x)));
+    }
+#endif
+    for (; x < n; ++x) d[x] = OverPixel(ScalePixel(s[x], f), d[x]);
 }
 
 bool Clip(SDL_Rect& dst, const SDL_Rect& clip, const SDL_Surface* frame, int& sx, int& sy) {
@@ -103,6 +157,20 @@ void SdlBlitter::Over(SDL_Surface* frame, const SDL_Surface* src, const SDL_Rect
         OverRow(Row(frame, dst.y + row) + dst.x, Row(src, sy + row) + sx, dst.w);
 }
 
+void SdlBlitter::OverTinted(SDL_Surface* frame, const SDL_Surface* src, const SDL_Rect& from,
+                            int x, int y, host::Color tint, const SDL_Rect& clip) {
+    if (tint.a == 0) return;
+    if (tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255)
+        return Over(frame, src, from, x, y, clip);
+    SDL_Rect dst{x, y, from.w, from.h};
+    int sx = from.x, sy = from.y;
+    if (!Clip(dst, clip, frame, sx, sy)) return;
+    auto k = [&tint](uint8_t c) { return (uint32_t{c} * tint.a + 127) / 255; };
+    const uint32_t f[4] = {k(tint.b), k(tint.g), k(tint.r), tint.a};
+    for (int row = 0; row < dst.h; ++row)
+        OverRowScaled(Row(frame, dst.y + row) + dst.x, Row(src, sy + row) + sx, dst.w, f);
+}
+
 void SdlBlitter::Fill(SDL_Surface* frame, const SDL_Rect& area, host::Color c,
                       const SDL_Rect& clip) {
     SDL_Rect dst = area;
@@ -110,14 +178,21 @@ void SdlBlitter::Fill(SDL_Surface* frame, const SDL_Rect& area, host::Color c,
     if (c.a == 0 || !Clip(dst, clip, frame, sx, sy)) return;
     auto m = [&c](uint32_t v) { return (v * c.a + 127) / 255; };
     uint32_t pixel = (uint32_t{c.a} << 24) | (m(c.r) << 16) | (m(c.g) << 8) | m(c.b);
-    for (int row = 0; row < dst.h; ++row) {
-        uint32_t* d = Row(frame, dst.y + row) + dst.x;
-        if (c.a == 255) {
-            std::fill_n(d, dst.w, pixel);
-        } else {
-            for (int x = 0; x < dst.w; ++x) d[x] = OverPixel(pixel, d[x]);
-        }
+    if (c.a == 255) {
+        for (int row = 0; row < dst.h; ++row) std::fill_n(Row(frame, dst.y + row) + dst.x, dst.w, pixel);
+        return;
     }
+    for (int row = 0; row < dst.h; ++row) FillRow(Row(frame, dst.y + row) + dst.x, dst.w, pixel);
+}
+
+void SdlBlitter::CopyArea(SDL_Surface* frame, const SDL_Surface* src, const SDL_Rect& area) {
+    SDL_Rect dst = area;
+    int sx = 0, sy = 0;
+    const SDL_Rect whole{0, 0, src->w, src->h};
+    if (!Clip(dst, whole, frame, sx, sy)) return;
+    for (int row = 0; row < dst.h; ++row)
+        std::memcpy(Row(frame, dst.y + row) + dst.x, Row(src, dst.y + row) + dst.x,
+                    static_cast<size_t>(dst.w) * 4);
 }
 
 }  // namespace desktop

@@ -17,9 +17,16 @@ class SdlBlitter {
     // `src` (premultiplied ARGB8888) area `from` over the frame at (x, y), within `clip`.
     static void Over(SDL_Surface* frame, const SDL_Surface* src, const SDL_Rect& from, int x, int y,
                      const SDL_Rect& clip);
+    // The same with the picture's colours multiplied by `tint` and its opacity by
+    // tint.a: a tinted or fading picture.
+    static void OverTinted(SDL_Surface* frame, const SDL_Surface* src, const SDL_Rect& from,
+                           int x, int y, host::Color tint, const SDL_Rect& clip);
     // A rectangle of one colour (straight alpha), blended unless opaque, within `clip`.
     static void Fill(SDL_Surface* frame, const SDL_Rect& area, host::Color color,
                      const SDL_Rect& clip);
+    // The pixels of `area` from `src` (a surface of the frame's size and format) into the
+    // frame at the same place.
+    static void CopyArea(SDL_Surface* frame, const SDL_Surface* src, const SDL_Rect& area);
 };
 
 }  // namespace desktop

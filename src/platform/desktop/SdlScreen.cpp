@@ -302,7 +302,14 @@ bool SdlScreen::Render(const host::Element& root, bool force) {
     if (!force && !sizeChanged_ && drawn_ > 0 && sig == lastSignature_) return false;
     SDL_Rect vp = ToSdl(Viewport());
     if (window_ && frame_) SDL_SetRenderTarget(renderer_, frame_);
-    painter_->Paint(root, vp);
+    // (A new size is a new viewport: the painter then draws the whole frame by itself.)
+    const bool changed = painter_->Paint(root, vp, !force);
+    if (!changed) {
+        // Something moved that draws nothing (all of it hidden or clipped away).
+        if (window_ && frame_) SDL_SetRenderTarget(renderer_, nullptr);
+        lastSignature_ = sig;
+        return false;
+    }
     if (window_) {
         if (frame_) {
             SDL_SetRenderTarget(renderer_, nullptr);

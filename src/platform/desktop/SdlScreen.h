@@ -58,6 +58,9 @@ class SdlScreen : public host::Screen {
     // Frames actually drawn (Render calls that found something changed, or were forced).
     uint64_t DrawnFrames() const { return drawn_; }
     const SdlTreePainter& Painter() const { return *painter_; }
+    // The drawn frame's viewport pixels as a new ARGB8888 surface the caller frees;
+    // nullptr on failure.
+    SDL_Surface* ReadFrame();
 
     // The largest rectangle of the design's aspect centred in a pixel area.
     static host::Rect FitViewport(int pixelWidth, int pixelHeight);
@@ -73,8 +76,6 @@ class SdlScreen : public host::Screen {
     bool SetUpHeadless(int w, int h);
     void UpdateSize();
     SDL_Surface* LoadPicture(const std::string& path) const;
-    // The drawn frame's viewport pixels as an ARGB surface; nullptr on failure.
-    SDL_Surface* ReadFrame();
 
     bool headless_ = true;
     bool accelerated_ = false;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <unordered_map>
 
 #include "host/log.h"
 #include "platform/desktop/SdlBlitter.h"
@@ -24,6 +26,34 @@ host::Color Multiply(host::Color a, host::Color b) {
 
 bool Near(float a, float b) { return std::fabs(a - b) < 0.5f; }
 
+bool Empty(const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }
+
+bool Meets(const SDL_Rect& a, const SDL_Rect& b) {
+    return !Empty(a) && !Empty(b) && a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h &&
+           b.y < a.y + a.h;
+}
+
+SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
+    if (Empty(a)) return b;
+    if (Empty(b)) return a;
+    int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+bool Same(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
+int64_t Area(const SDL_Rect& r) { return Empty(r) ? 0 : int64_t{r.w} * r.h; }
+
+// Areas closer than this are redrawn as one: a walk of the tree per area costs more
+// than the few pixels between them.
+constexpr int kMergeGap = 24;
+constexpr size_t kMaxAreas = 6;
+// Past this share of the frame, one whole redraw is cheaper than clipped ones.
+constexpr double kWholeShare = 0.55;
+
 }  // namespace
 
 SdlTreePainter::SdlTreePainter(SDL_Renderer* renderer, SdlFontCache& fonts, PictureLoader pictures,
@@ -43,6 +73,7 @@ void SdlTreePainter::SyncDirect() {
 
 void SdlTreePainter::FillRect(const SDL_FRect& r, host::Color c) {
     if (c.a == 0) return;
+    if (pass_ == Pass::Survey) return Extend(r);
     if (frame_) {
         SyncDirect();
         int x0 = static_cast<int>(std::lround(r.x)), y0 = static_cast<int>(std::lround(r.y));
@@ -57,7 +88,10 @@ void SdlTreePainter::FillRect(const SDL_FRect& r, host::Color c) {
     Queued();
 }
 
-SdlTreePainter::~SdlTreePainter() { ClearCaches(); }
+SdlTreePainter::~SdlTreePainter() {
+    ClearCaches();
+    if (backdrop_) SDL_FreeSurface(backdrop_);
+}
 
 void SdlTreePainter::ClearCaches() {
     text_.Clear();
@@ -69,35 +103,234 @@ void SdlTreePainter::ClearCaches() {
     particleTextures_.clear();
 }
 
-void SdlTreePainter::Paint(const host::Element& root, const SDL_Rect& viewport) {
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    clips_.clear();
+bool SdlTreePainter::Paint(const host::Element& root, const SDL_Rect& viewport,
+                           bool incremental) {
     int tw = 0, th = 0;
     SDL_GetRendererOutputSize(renderer_, &tw, &th);
-    clips_.push_back(SDL_Rect{0, 0, tw, th});
-    const host::Color black{0, 0, 0, 255};
-    if (CoversFrame(root)) {
-        // Only the letterbox bars need clearing; the background overwrites the rest.
-        const SDL_Rect bars[4] = {
-            {0, 0, tw, viewport.y},
-            {0, viewport.y + viewport.h, tw, th - viewport.y - viewport.h},
-            {0, viewport.y, viewport.x, viewport.h},
-            {viewport.x + viewport.w, viewport.y, tw - viewport.x - viewport.w, viewport.h}};
-        for (const SDL_Rect& b : bars)
-            if (b.w > 0 && b.h > 0)
-                FillRect(SDL_FRect{float(b.x), float(b.y), float(b.w), float(b.h)}, black);
-    } else {
-        FillRect(SDL_FRect{0, 0, float(tw), float(th)}, black);
-    }
-    PushClip(SDL_FRect{float(viewport.x), float(viewport.y), float(viewport.w), float(viewport.h)});
-    float s = viewport.w / kDesignW;
-    Transform xf{s, float(viewport.x), float(viewport.y), s};
-    host::Rect frame{0, 0, kDesignW, kDesignH};
+    const SDL_Rect output{0, 0, tw, th};
+    const float s = viewport.w / kDesignW;
+    const Transform xf{s, float(viewport.x), float(viewport.y), s};
+    const host::Rect frame{0, 0, kDesignW, kDesignH};
     // A parentless tree spans the frame; a subtree is drawn where it hangs.
-    Draw(root, root.Parent() ? root.WorldRect(frame) : frame, xf, Style{});
+    const host::Rect rect = root.Parent() ? root.WorldRect(frame) : frame;
+    const SDL_FRect view{float(viewport.x), float(viewport.y), float(viewport.w),
+                         float(viewport.h)};
+    const bool covers = CoversFrame(root);
+    const host::Color black{0, 0, 0, 255};
+    report_ = PaintReport{};
+    report_.drew = true;
+
+    // The survey: what every element would draw, and where. A frame drawn whole on
+    // request skips it; the next incremental one then starts afresh.
+    checking_ = frame_ != nullptr && incremental;
+    if (!checking_) {
+        records_.clear();
+        previous_.clear();
+    }
+    bool retained = false;
+    std::vector<SDL_Rect> areas;
+    uint32_t first = 0;
+    if (checking_) {
+        previous_.swap(records_);
+        records_.clear();
+        clips_.assign(1, output);
+        PushClip(view);
+        pass_ = Pass::Survey;
+        cursor_ = 0;
+        Draw(root, rect, xf, Style{});
+        pass_ = Pass::Draw;
+        report_.elements = records_.size();
+        retained = incremental && !previous_.empty() && Same(viewport, lastViewport_) &&
+                   Same(output, lastOutput_) && Damage(areas, first);
+        if (retained && areas.empty()) {
+            clips_.clear();
+            SDL_RenderSetClipRect(renderer_, nullptr);
+            report_.drew = false;
+            return false;
+        }
+    }
+    lastViewport_ = viewport;
+    lastOutput_ = output;
+    if (!retained || backdropRecords_ > first) backdropRecords_ = 0;
+
+    // The same element changing twice running (an animation under way) is worth a
+    // picture of everything drawn before it, unless the backdrop already holds that.
+    const bool keepBackdrop = retained && first > backdropRecords_ && first == lastFirst_ &&
+                              EnsureBackdrop();
+    lastFirst_ = retained ? first : UINT32_MAX;
+
+    clips_.assign(1, output);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    skipBelow_ = 0;
+    stopAt_ = UINT32_MAX;
+    if (!retained || keepBackdrop) {
+        if (covers) {
+            // Only the letterbox bars need clearing; the background overwrites the rest.
+            const SDL_Rect bars[4] = {
+                {0, 0, tw, viewport.y},
+                {0, viewport.y + viewport.h, tw, th - viewport.y - viewport.h},
+                {0, viewport.y, viewport.x, viewport.h},
+                {viewport.x + viewport.w, viewport.y, tw - viewport.x - viewport.w, viewport.h}};
+            for (const SDL_Rect& b : bars)
+                if (b.w > 0 && b.h > 0)
+                    FillRect(SDL_FRect{float(b.x), float(b.y), float(b.w), float(b.h)}, black);
+        } else {
+            FillRect(SDL_FRect{0, 0, float(tw), float(th)}, black);
+        }
+        PushClip(view);
+        if (keepBackdrop) {
+            stopAt_ = first;
+            DrawTree(root, rect, xf);
+            SyncDirect();
+            SdlBlitter::CopyArea(backdrop_, frame_, output);
+            backdropRecords_ = first;
+            stopAt_ = UINT32_MAX;
+            skipBelow_ = first;
+        }
+        DrawTree(root, rect, xf);
+        report_.whole = true;
+    } else {
+        PushClip(view);
+        for (const SDL_Rect& a : areas) {
+            PushClip(SDL_FRect{float(a.x), float(a.y), float(a.w), float(a.h)});
+            const SDL_Rect& clip = clips_.back();
+            if (backdropRecords_ > 0) {
+                SyncDirect();
+                SdlBlitter::CopyArea(frame_, backdrop_, clip);
+                skipBelow_ = backdropRecords_;
+            } else if (!covers) {
+                FillRect(SDL_FRect{float(clip.x), float(clip.y), float(clip.w), float(clip.h)},
+                         black);
+            }
+            DrawTree(root, rect, xf);
+            PopClip();
+            ++report_.areas;
+            report_.pixels += Area(clip);
+        }
+        report_.fromBackdrop = backdropRecords_;
+    }
+    skipBelow_ = 0;
     clips_.clear();
     SDL_RenderSetClipRect(renderer_, nullptr);
     SyncDirect();
+    return true;
+}
+
+void SdlTreePainter::DrawTree(const host::Element& root, const host::Rect& rect,
+                              const Transform& xf) {
+    cursor_ = 0;
+    Draw(root, rect, xf, Style{});
+}
+
+bool SdlTreePainter::Damage(std::vector<SDL_Rect>& areas, uint32_t& first) const {
+    areas.clear();
+    const size_t n = std::min(records_.size(), previous_.size());
+    first = 0;
+    while (first < n && records_[first].element == previous_[first].element &&
+           records_[first].look == previous_[first].look)
+        ++first;
+    if (first == records_.size() && first == previous_.size()) return true;
+    auto add = [&areas](const SDL_Rect& r) {
+        if (!Empty(r)) areas.push_back(r);
+    };
+    bool sameElements = records_.size() == previous_.size();
+    for (size_t i = first; sameElements && i < records_.size(); ++i)
+        sameElements = records_[i].element == previous_[i].element;
+    if (sameElements) {
+        for (size_t i = first; i < records_.size(); ++i)
+            if (records_[i].look != previous_[i].look) {
+                add(previous_[i].bounds);
+                add(records_[i].bounds);
+            }
+    } else {
+        // Elements came or went: match the rest by element. One that moved among the
+        // others changes what covers what, which only a whole frame gets right.
+        std::unordered_map<const host::Element*, uint32_t> before;
+        before.reserve(previous_.size() - first);
+        for (uint32_t j = first; j < previous_.size(); ++j) before.emplace(previous_[j].element, j);
+        std::vector<bool> matched(previous_.size(), false);
+        uint32_t last = first;
+        for (size_t i = first; i < records_.size(); ++i) {
+            auto it = before.find(records_[i].element);
+            if (it == before.end()) {
+                add(records_[i].bounds);
+                continue;
+            }
+            const uint32_t j = it->second;
+            if (j < last) return false;
+            last = j;
+            matched[j] = true;
+            if (records_[i].look != previous_[j].look) {
+                add(previous_[j].bounds);
+                add(records_[i].bounds);
+            }
+        }
+        for (uint32_t j = first; j < previous_.size(); ++j)
+            if (!matched[j]) add(previous_[j].bounds);
+    }
+    // Merge what overlaps or nearly touches, then cap the count.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < areas.size() && !merged; ++i)
+            for (size_t j = i + 1; j < areas.size(); ++j) {
+                SDL_Rect grown{areas[i].x - kMergeGap, areas[i].y - kMergeGap,
+                               areas[i].w + 2 * kMergeGap, areas[i].h + 2 * kMergeGap};
+                if (!Meets(grown, areas[j])) continue;
+                areas[i] = Union(areas[i], areas[j]);
+                areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(j));
+                merged = true;
+                break;
+            }
+    }
+    int64_t total = 0;
+    for (const SDL_Rect& a : areas) total += Area(a);
+    if (areas.size() > kMaxAreas || total > kWholeShare * double(Area(lastViewport_))) {
+        SDL_Rect all{0, 0, 0, 0};
+        for (const SDL_Rect& a : areas) all = Union(all, a);
+        if (Area(all) > kWholeShare * double(Area(lastViewport_))) all = lastViewport_;
+        areas.assign(1, all);
+    }
+    return true;
+}
+
+void SdlTreePainter::Extend(const SDL_FRect& r, float rotation, const SDL_FPoint* center) {
+    float x0 = r.x, y0 = r.y, x1 = r.x + r.w, y1 = r.y + r.h;
+    if (rotation != 0) {
+        const float cx = r.x + (center ? center->x : r.w * 0.5f);
+        const float cy = r.y + (center ? center->y : r.h * 0.5f);
+        const float a = rotation * kPi / 180, c = std::cos(a), sn = std::sin(a);
+        const float xs[4] = {r.x, r.x + r.w, r.x, r.x + r.w};
+        const float ys[4] = {r.y, r.y, r.y + r.h, r.y + r.h};
+        x0 = y0 = 1e30f;
+        x1 = y1 = -1e30f;
+        for (int i = 0; i < 4; ++i) {
+            const float dx = xs[i] - cx, dy = ys[i] - cy;
+            const float px = cx + dx * c - dy * sn, py = cy + dx * sn + dy * c;
+            x0 = std::min(x0, px);
+            x1 = std::max(x1, px);
+            y0 = std::min(y0, py);
+            y1 = std::max(y1, py);
+        }
+    }
+    // A pixel of margin for filtering at fractional positions.
+    const int ix0 = static_cast<int>(std::floor(x0)) - 1, iy0 = static_cast<int>(std::floor(y0)) - 1;
+    const int ix1 = static_cast<int>(std::ceil(x1)) + 1, iy1 = static_cast<int>(std::ceil(y1)) + 1;
+    SDL_Rect b{ix0, iy0, ix1 - ix0, iy1 - iy0}, out;
+    if (Empty(b) || !SDL_IntersectRect(&b, &clips_.back(), &out)) return;
+    Record& rec = records_[current_];
+    rec.bounds = Union(rec.bounds, out);
+}
+
+bool SdlTreePainter::EnsureBackdrop() {
+    if (!frame_) return false;
+    if (backdrop_ && (backdrop_->w != frame_->w || backdrop_->h != frame_->h)) {
+        SDL_FreeSurface(backdrop_);
+        backdrop_ = nullptr;
+    }
+    if (!backdrop_)
+        backdrop_ = SDL_CreateRGBSurfaceWithFormat(0, frame_->w, frame_->h, 32,
+                                                   SDL_PIXELFORMAT_ARGB8888);
+    return backdrop_ != nullptr;
 }
 
 bool SdlTreePainter::CoversFrame(const host::Element& root) {
@@ -133,6 +366,44 @@ void SdlTreePainter::Draw(const host::Element& e, const host::Rect& r, Transform
     }
     st.alpha = alpha;
     st.tint = Multiply(st.tint, e.tint);
+    const uint32_t index = cursor_++;
+    if (pass_ == Pass::Survey) {
+        host::Fingerprint m{host::ElementLook(e)};
+        for (float f : {r.x, r.y, r.w, r.h, xf.scale, xf.ox, xf.oy, xf.base, st.alpha}) m.Float(f);
+        m.Col(st.tint);
+        const SDL_Rect& c = clips_.back();
+        m.Mix((uint64_t(uint32_t(c.x)) << 32) | uint32_t(c.y));
+        m.Mix((uint64_t(uint32_t(c.w)) << 32) | uint32_t(c.h));
+        records_.push_back(Record{&e, m.h, {0, 0, 0, 0}, {0, 0, 0, 0}, 0});
+        current_ = index;
+        DrawOwn(e, r, xf, st);
+    } else if (checking_) {
+        const Record& rec = records_[index];
+        if (index >= stopAt_ || rec.end <= skipBelow_ || !Meets(rec.reach, clips_.back())) {
+            cursor_ = rec.end;
+            return;
+        }
+        if (index >= skipBelow_ && Meets(rec.bounds, clips_.back())) DrawOwn(e, r, xf, st);
+    } else {
+        DrawOwn(e, r, xf, st);
+    }
+    bool clip = e.Type() == host::ElementType::ScrollGrid;
+    if (clip) PushClip(xf.Map(r));
+    for (auto& c : e.Children())
+        if (c->Active()) Draw(*c, c->LocalRect(r), xf, st);
+    if (clip) PopClip();
+    if (pass_ == Pass::Survey) {
+        Record& rec = records_[index];
+        rec.end = cursor_;
+        SDL_Rect reach = rec.bounds;
+        for (uint32_t j = index + 1; j < rec.end; j = records_[j].end)
+            reach = Union(reach, records_[j].reach);
+        rec.reach = reach;
+    }
+}
+
+void SdlTreePainter::DrawOwn(const host::Element& e, const host::Rect& r, const Transform& xf,
+                             const Style& st) {
     switch (e.Type()) {
         case host::ElementType::Image: {
             auto& im = static_cast<const host::Image&>(e);
@@ -157,11 +428,6 @@ void SdlTreePainter::Draw(const host::Element& e, const host::Rect& r, Transform
         case host::ElementType::Element:
             break;
     }
-    bool clip = e.Type() == host::ElementType::ScrollGrid;
-    if (clip) PushClip(xf.Map(r));
-    for (auto& c : e.Children())
-        if (c->Active()) Draw(*c, c->LocalRect(r), xf, st);
-    if (clip) PopClip();
 }
 
 void SdlTreePainter::DrawImage(const host::Image& im, const std::string& sprite, host::Color color,
@@ -335,10 +601,14 @@ void SdlTreePainter::DrawParticles(const host::ParticleEffect& p, const host::Re
         if (p.kind == PK::Confetti) h = size * 0.6f;
         if (p.kind == PK::Money && texW > 0) h = size * texH / std::max(texW, 1);
         SDL_FRect dst{box.x + q.x * xf.scale - w * 0.5f, box.y + q.y * xf.scale - h * 0.5f, w, h};
+        bool spins = p.kind == PK::Money || p.kind == PK::Confetti;
+        if (pass_ == Pass::Survey) {
+            Extend(dst, spins ? float(q.angle) : 0.0f);
+            continue;
+        }
         host::Color c = Multiply(q.color, st.tint);
         SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
         SDL_SetTextureAlphaMod(tex, static_cast<uint8_t>(std::lround(a * 255)));
-        bool spins = p.kind == PK::Money || p.kind == PK::Confetti;
         Queued();
         if (spins)
             SDL_RenderCopyExF(renderer_, tex, nullptr, &dst, q.angle, nullptr, SDL_FLIP_NONE);
@@ -419,6 +689,7 @@ void SdlTreePainter::Copy(const SdlTextureCache::Entry& tex, const SDL_FRect& ds
     if (amount <= 0) return;
     auto a = static_cast<uint8_t>(std::lround(color.a * std::clamp(alpha, 0.0f, 1.0f)));
     if (a == 0) return;
+    if (pass_ == Pass::Survey) return Extend(dstIn, rotation, center);
     SDL_Texture* t = tex.texture;
     SDL_FRect dst = dstIn;
     SDL_Rect src{0, 0, tex.width, tex.height};
@@ -465,11 +736,11 @@ void SdlTreePainter::Copy(const SdlTextureCache::Entry& tex, const SDL_FRect& ds
         dst.h *= amount;
     }
     bool unscaled = Near(dst.w, float(src.w)) && Near(dst.h, float(src.h));
-    bool plain = color.r == 255 && color.g == 255 && color.b == 255 && a == 255;
-    if (frame_ && tex.pixels && unscaled && plain && rotation == 0) {
+    if (frame_ && tex.pixels && unscaled && rotation == 0) {
         SyncDirect();
-        SdlBlitter::Over(frame_, tex.pixels, src, static_cast<int>(std::lround(dst.x)),
-                         static_cast<int>(std::lround(dst.y)), clips_.back());
+        SdlBlitter::OverTinted(frame_, tex.pixels, src, static_cast<int>(std::lround(dst.x)),
+                               static_cast<int>(std::lround(dst.y)),
+                               host::Color{color.r, color.g, color.b, a}, clips_.back());
         return;
     }
     SDL_SetTextureColorMod(t, color.r, color.g, color.b);

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,8 +34,21 @@ class SdlTreePainter {
     SdlTreePainter(const SdlTreePainter&) = delete;
     SdlTreePainter& operator=(const SdlTreePainter&) = delete;
 
-    // Clears to black and draws the 1080x1920 frame into `viewport` (pixels).
-    void Paint(const host::Element& root, const SDL_Rect& viewport);
+    // What the last Paint did.
+    struct PaintReport {
+        bool drew = false;        // false: nothing drawn had changed
+        bool whole = false;       // the whole frame was drawn afresh
+        int areas = 0;            // changed areas redrawn, when not whole
+        int64_t pixels = 0;       // pixels in those areas
+        size_t fromBackdrop = 0;  // elements restored from the backdrop, not drawn
+        size_t elements = 0;      // elements in the drawn part of the tree
+    };
+
+    // Draws the 1080x1920 frame into `viewport` (pixels), with black around it. With
+    // `incremental` on a retained software frame, only the areas where something
+    // changed since the last Paint are drawn again; returns false when nothing had.
+    bool Paint(const host::Element& root, const SDL_Rect& viewport, bool incremental = false);
+    const PaintReport& LastPaint() const { return report_; }
     // Text as a label of that size lays it out, in design units.
     host::TextSize Measure(host::Font font, float size, std::string_view text, float wrapWidth);
     void ClearCaches();
@@ -56,8 +70,32 @@ class SdlTreePainter {
         host::Color tint{255, 255, 255, 255};
     };
 
+    // One element as it was last drawn: where its pixels went, and a fingerprint of
+    // everything that decided them. A frame is compared with the last one record by
+    // record; the records come in drawing order, a subtree after its root.
+    struct Record {
+        const host::Element* element = nullptr;
+        uint64_t look = 0;
+        SDL_Rect bounds{0, 0, 0, 0};  // the element's own pixels
+        SDL_Rect reach{0, 0, 0, 0};   // ... and its subtree's
+        uint32_t end = 0;             // one past the subtree's last record
+    };
+    // Surveying walks the tree as drawing does but only records what would be drawn.
+    enum class Pass { Draw, Survey };
+
     // Draws `e` in its rectangle `r` (design units) and its subtree.
     void Draw(const host::Element& e, const host::Rect& r, Transform xf, Style st);
+    void DrawOwn(const host::Element& e, const host::Rect& r, const Transform& xf,
+                 const Style& st);
+    // The whole tree from the root, under the current clip.
+    void DrawTree(const host::Element& root, const host::Rect& rect, const Transform& xf);
+    // The areas that differ from the last frame, merged; false when the order of what is
+    // drawn changed, so that only a whole frame is right. `first` is the first record
+    // that differs.
+    bool Damage(std::vector<SDL_Rect>& areas, uint32_t& first) const;
+    // Grows the surveyed element's bounds by what a copy or fill to `r` touches.
+    void Extend(const SDL_FRect& r, float rotation = 0, const SDL_FPoint* center = nullptr);
+    bool EnsureBackdrop();
     void DrawImage(const host::Image& im, const std::string& sprite, host::Color color,
                    const host::Rect& r, const Transform& xf, const Style& st, float rotation,
                    const host::Vec2& pivot);
@@ -99,6 +137,23 @@ class SdlTreePainter {
     std::unordered_map<std::string, PictureEntry> picturesCache_;
     std::unordered_map<int, SDL_Texture*> particleTextures_;
     std::vector<SDL_Rect> clips_;
+
+    // Change tracking (software frame only).
+    Pass pass_ = Pass::Draw;
+    std::vector<Record> records_, previous_;
+    uint32_t cursor_ = 0;        // the next element's record
+    uint32_t current_ = 0;       // the record being surveyed
+    uint32_t skipBelow_ = 0;     // records below this are already on the frame
+    uint32_t stopAt_ = UINT32_MAX;  // records from this one on are not drawn
+    bool checking_ = false;      // drawing consults the records
+    // What lies under the element that keeps changing, so an animation above a still
+    // screen costs a copy and the animation, not the screen beneath it.
+    SDL_Surface* backdrop_ = nullptr;
+    uint32_t backdropRecords_ = 0;  // records [0, this) are in the backdrop; 0: none
+    uint32_t lastFirst_ = UINT32_MAX;
+    SDL_Rect lastViewport_{0, 0, 0, 0};
+    SDL_Rect lastOutput_{0, 0, 0, 0};
+    PaintReport report_;
 };
 
 }  // namespace desktop
