@@ -1,6 +1,6 @@
-# The sound package: velquor-tools synthesises the twenty clips (no recorded audio goes into
-# the game) and writes androidBundles/sounds, a zip archive with one WAV entry per clip, in
-# the build's data folder. The synthesis is seeded, so every build writes the same bytes.
+# The sound package: velquor-tools synthesises the twenty clips and the fireworks' two (no
+# recorded audio goes into the game) and writes androidBundles/sounds, a zip archive with one
+# WAV entry per clip, in the build's data folder. The synthesis is seeded, so every build writes the same bytes.
 if(NOT TARGET velquor-tools)
   message(FATAL_ERROR "the sound package needs velquor-tools (src/app/tools_main.cpp)")
 endif()

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "audio/ParticlesSound.h"
 #include "audio/SoundControl.h"
 #include "duel/MultiplayerLogic.h"
 #include "engagement/AdsSingleton.h"
@@ -11,6 +12,7 @@
 #include "game/GameUI.h"
 #include "localisation/Localisation.h"
 #include "localisation/Localize.h"
+#include "menu/LevelNoText.h"
 #include "menu/MenuUI.h"
 #include "online/CloudProfileSingleton.h"
 #include "online/LeaderboardsGP.h"
@@ -186,8 +188,22 @@ void BuildGame(host::Scene& scene, const host::AnimatorLibrary& animators) {
     ui.ConnectStats(stats, engine);
     gameBind.BindActions(engine);
     windowsBind.BindActions(engine);
+    // The level-up window's number and confetti follow its animation.
+    auto& levelNo = scene.Add<LevelNoText>("LevelNoText");
+    levelNo.alertLevelNoText = windowsBind.Bind<host::Label>("levelAlertLevel");
+    levelNo.confettiObject = windowsBind.Bind<host::ParticleEffect>("levelConfetti");
+    levelNo.FollowWindow(windowsBind.BindAnimator("levelAlert"));
     gameBind.Report();
     windowsBind.Report();
+    // Each firework effect of the result screen has its own sounds, filled from the sound
+    // package when the loader starts.
+    for (host::ParticleEffect* fx :
+         {ui.elements.fireworksParticles1, ui.elements.fireworksParticles2}) {
+        if (!fx) continue;
+        auto& fxSound = scene.Add<ParticlesSound>(fx->Name() + "Sound");
+        fxSound.emitter = fx;
+        bundles.fireworksSounds.push_back(&fxSound);
+    }
     // The labels of the screens above the menu follow the edition as the menu's do.
     for (const auto& layer : scene.Root().Children())
         if (layer.get() != menuRoot) Localize::AttachToKeys(scene, *layer, true);

@@ -399,6 +399,7 @@ void Animator::Enter(const AnimatorState& state) {
         state_ = s->name;
         time_ = 0;
         if (s->active && *s->active) target_->SetActive(true);
+        if (listener_) listener_(s->name);
         start_ = s->from.Over(Pose::Of(*target_));
         target_pose_ = s->Target();
         if (s->duration > 0) {

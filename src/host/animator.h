@@ -5,6 +5,7 @@
 // "ShowQuest", "Freeze", "Jack" ...) are the contract between a presenter and its
 // animation; the controllers themselves are data (data/screens/animators.json).
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -124,6 +125,12 @@ class Animator {
 
     void Update(float dt);
 
+    // Called with the state's name each time a state is entered: what a window's
+    // animation sets going as it opens or closes (a number written, confetti started).
+    void OnStateEntered(std::function<void(std::string_view state)> listener) {
+        listener_ = std::move(listener);
+    }
+
  private:
     friend class Element;
     void Attach(Element* target);
@@ -139,6 +146,7 @@ class Animator {
     Pose start_, target_pose_;
     float time_ = 0;
     bool tweening_ = false;
+    std::function<void(std::string_view)> listener_;
 };
 
 // One frame of animation for a tree: every animator whose parent is shown (so a trigger

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "host/animator.h"
 #include "host/log.h"
 #include "host/screen.h"
 #include "progression/GameStats.h"
@@ -26,3 +27,19 @@ void LevelNoText::HideConfetti() {
     if (auto* effect = dynamic_cast<host::ParticleEffect*>(confettiObject)) effect->Stop();
     confettiObject->SetActive(false);
 }
+
+void LevelNoText::FollowWindow(host::Animator* windowAnimator) {
+    if (window_) window_->OnStateEntered(nullptr);
+    window_ = windowAnimator;
+    if (!window_) return;
+    window_->OnStateEntered([this](std::string_view state) {
+        if (state == "Show") {
+            ShowNewLevelNo();
+            ShowConfetti();
+        } else if (state == "Hide" || state == "Hidden") {
+            HideConfetti();
+        }
+    });
+}
+
+void LevelNoText::OnDestroy() { FollowWindow(nullptr); }

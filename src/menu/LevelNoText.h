@@ -4,6 +4,7 @@
 #include "host/component.h"
 
 namespace host {
+class Animator;
 class Element;
 class Label;
 }  // namespace host
@@ -16,4 +17,12 @@ class LevelNoText : public host::Component {
     void ShowNewLevelNo();
     void ShowConfetti();
     void HideConfetti();
+
+    // Follows the level-up window's animation: opening ("Show") writes the level and
+    // throws the confetti; closing ("Hide", "Hidden") clears it away.
+    void FollowWindow(host::Animator* windowAnimator);
+    void OnDestroy() override;
+
+ private:
+    host::Animator* window_ = nullptr;
 };

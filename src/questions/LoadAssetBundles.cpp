@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "audio/ParticlesSound.h"
 #include "audio/SoundControl.h"
 #include "host/audio.h"
 #include "host/host.h"
@@ -51,28 +52,39 @@ void LoadAssetBundles::LoadSounds() {
         host::Log::Error(kTag, "No SoundControl to take the clips of " + soundsBundle->Path());
         return;
     }
-    host::Audio* audio = GetHost().audio;
     int loaded = 0;
     for (const SoundControl::ClipField& f : SoundControl::ClipFields()) {
-        const std::string entry(f.entry);
-        std::optional<host::Bytes> bytes = soundsBundle->ReadBytes(entry);
-        if (!bytes) {
-            host::Log::Error(kTag, "Sound package " + soundsBundle->Path() + " has no clip " +
-                                       entry + ": that sound stays silent");
-            continue;
-        }
-        host::ClipPtr clip = audio ? audio->LoadClip(entry, *bytes) : nullptr;
-        if (!clip) {
-            host::Log::Error(kTag, "Sound clip " + entry + " of " + soundsBundle->Path() +
-                                       " could not be decoded: that sound stays silent");
-            continue;
-        }
+        host::ClipPtr clip = LoadClip(std::string(f.entry));
+        if (!clip) continue;
         soundScript->*f.field = std::move(clip);
         ++loaded;
     }
     host::Log::Info(kTag, std::to_string(loaded) + " of " +
                               std::to_string(SoundControl::ClipFields().size()) +
                               " sound clips loaded from " + soundsBundle->Path());
+    if (fireworksSounds.empty()) return;
+    host::ClipPtr burst = LoadClip(std::string(kFireworkBurstEntry));
+    host::ClipPtr crackle = LoadClip(std::string(kFireworkCrackleEntry));
+    for (ParticlesSound* fx : fireworksSounds) {
+        if (!fx) continue;
+        fx->OnBirthSound = burst;
+        fx->OnDeathSound = crackle;
+    }
+}
+
+host::ClipPtr LoadAssetBundles::LoadClip(const std::string& entry) const {
+    std::optional<host::Bytes> bytes = soundsBundle->ReadBytes(entry);
+    if (!bytes) {
+        host::Log::Error(kTag, "Sound package " + soundsBundle->Path() + " has no clip " + entry +
+                                   ": that sound stays silent");
+        return nullptr;
+    }
+    host::Audio* audio = GetHost().audio;
+    host::ClipPtr clip = audio ? audio->LoadClip(entry, *bytes) : nullptr;
+    if (!clip)
+        host::Log::Error(kTag, "Sound clip " + entry + " of " + soundsBundle->Path() +
+                                   " could not be decoded: that sound stays silent");
+    return clip;
 }
 
 std::optional<std::string> LoadAssetBundles::LoadQuestions(std::string_view questLang) {

@@ -8,10 +8,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "host/audio.h"
 #include "host/component.h"
 #include "host/resources.h"
 
+class ParticlesSound;
 class SoundControl;
 
 class LoadAssetBundles : public host::Component {
@@ -20,6 +23,11 @@ class LoadAssetBundles : public host::Component {
     std::unique_ptr<host::Package> questionsBundle;
     std::string bundlesFolder;
     SoundControl* soundScript = nullptr;
+    // The result screen's fireworks: each gets the burst as its birth sound and the
+    // crackle as its death sound from the same package.
+    std::vector<ParticlesSound*> fireworksSounds;
+    static constexpr std::string_view kFireworkBurstEntry = "FireworkBurst";
+    static constexpr std::string_view kFireworkCrackleEntry = "FireworkCrackle";
 
     void Awake() override;
     void OnDestroy() override;
@@ -29,8 +37,9 @@ class LoadAssetBundles : public host::Component {
     // database text; nothing (logged) when the package or its entry is missing.
     std::optional<std::string> LoadQuestions(std::string_view questLang);
 
-    // Opens the sound package and decodes its clips into soundScript's fields. A missing
-    // package or clip is logged by name and that sound stays silent. Called at creation.
+    // Opens the sound package and decodes its clips into soundScript's fields and the
+    // fireworks' sounds. A missing package or clip is logged by name and that sound stays
+    // silent. Called at creation.
     void LoadSounds();
 
     // The sound package's name in the platform folder.
@@ -39,4 +48,8 @@ class LoadAssetBundles : public host::Component {
     static std::string QuestionPackageName(std::string_view questLang);
     // "database" + the code unchanged: "TRI" -> "databaseTRI".
     static std::string QuestionEntryName(std::string_view questLang);
+
+   private:
+    // One clip of the open sound package; nullptr (logged) when missing or undecodable.
+    host::ClipPtr LoadClip(const std::string& entry) const;
 };

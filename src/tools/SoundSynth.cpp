@@ -1066,6 +1066,55 @@ std::vector<float> FinalWin(Noise& noise) {
     return Finish(t, 0.92);
 }
 
+// ---- the fireworks of a big win ----
+
+// A shell bursting: a dull boom under a bright crack of noise, opening into a short hiss.
+std::vector<float> FireworkBurst(Noise& noise) {
+    Track t(1.1, false);
+    Kick(t, 0.0, 0.55, 0.22, 95, 38);
+    Hit(t, noise,
+        {.length = 0.08,
+         .amp = 0.5,
+         .mode = Svf::Mode::Band,
+         .cutoff = 2600,
+         .cutoffEnd = 900,
+         .q = 0.7,
+         .decay = 0.02,
+         .fade = 0.02});
+    Hit(t, noise,
+        {.start = 0.02,
+         .length = 0.9,
+         .amp = 0.12,
+         .mode = Svf::Mode::High,
+         .cutoff = 5200,
+         .cutoffEnd = 2400,
+         .q = 0.6,
+         .attack = 0.01,
+         .decay = 0.25,
+         .fade = 0.3});
+    Reverb(t, 0.3);
+    return Finish(t, 0.7);
+}
+
+// Sparks burning out: a scatter of tiny crackles thinning over a second.
+std::vector<float> FireworkCrackle(Noise& noise) {
+    Track t(1.3, false);
+    for (int i = 0; i < 70; ++i) {
+        const double at = 1.0 * noise.Range(0.0, 1.0) * noise.Range(0.3, 1.0);
+        Hit(t, noise,
+            {.start = at,
+             .length = 0.012,
+             .amp = 0.22 * (1.0 - at) * noise.Range(0.5, 1.0),
+             .mode = Svf::Mode::High,
+             .cutoff = noise.Range(3000, 7000),
+             .q = 1.2,
+             .decay = 0.003,
+             .fade = 0.004});
+    }
+    Reverb(t, 0.2);
+    return Finish(t, 0.6);
+}
+
 using Maker = std::function<std::vector<float>(Noise&)>;
 
 const std::map<std::string, Maker, std::less<>>& Makers() {
@@ -1090,6 +1139,8 @@ const std::map<std::string, Maker, std::less<>>& Makers() {
         {"win", Win},
         {"wonSafeMoney", WonSafeMoney},
         {"finalWin", FinalWin},
+        {"FireworkBurst", FireworkBurst},
+        {"FireworkCrackle", FireworkCrackle},
     };
     return makers;
 }
@@ -1151,9 +1202,15 @@ std::optional<host::Bytes> SoundSynth::MakeWav(std::string_view name) const {
     return EncodeWav(samples);
 }
 
+const std::vector<std::string>& SoundSynth::EffectClipNames() {
+    static const std::vector<std::string> names = {"FireworkBurst", "FireworkCrackle"};
+    return names;
+}
+
 std::vector<SoundSynth::Clip> SoundSynth::MakeAll() const {
     std::vector<Clip> clips;
     for (const std::string& name : ClipNames()) clips.push_back({name, *MakeWav(name)});
+    for (const std::string& name : EffectClipNames()) clips.push_back({name, *MakeWav(name)});
     return clips;
 }
 

@@ -30,14 +30,17 @@ class SoundSynth {
 
     // The entry names of the sound package, in the package's order.
     static const std::vector<std::string>& ClipNames();
+    // The clips the package carries for the result screen's fireworks, after those
+    // (the burst as sparks appear, the crackle as they burn out).
+    static const std::vector<std::string>& EffectClipNames();
     // Whether the clip is a bed meant to loop under a question.
     static bool IsLoop(std::string_view name);
 
-    // The samples of one clip, in -1..1; empty for a name not in ClipNames().
+    // The samples of one clip, in -1..1; empty for an unknown name.
     std::vector<float> Render(std::string_view name) const;
     // One clip as a WAV file; nullopt for an unknown name.
     std::optional<host::Bytes> MakeWav(std::string_view name) const;
-    // Every clip, in ClipNames() order.
+    // Every clip: ClipNames() in order, then EffectClipNames().
     std::vector<Clip> MakeAll() const;
 
     // 16-bit PCM mono WAV of `samples` (clamped to -1..1).

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "audio/ParticlesSound.h"
 #include "audio/SoundControl.h"
 #include "host/log.h"
 #include "host/scene.h"
@@ -38,11 +39,14 @@ struct Loader {
         t.NewScene("Game", [this](host::Scene& s) {
             bundles = &s.Add<LoadAssetBundles>("LoadAssetBundles");
             sound = &s.Add<SoundControl>("SoundControl");
+            fireworks = &s.Add<ParticlesSound>("fireworksParticles1Sound");
             bundles->soundScript = sound;
+            bundles->fireworksSounds.push_back(fireworks);
         });
     }
     LoadAssetBundles* bundles = nullptr;
     SoundControl* sound = nullptr;
+    ParticlesSound* fireworks = nullptr;
 };
 
 }  // namespace
@@ -127,8 +131,14 @@ TEST(SoundPackage, TheBuiltPackageDecodesThroughTheMixer) {
     ASSERT_NE(l.bundles->soundsBundle, nullptr) << "build the velquor_sounds target";
     std::set<std::string> names;
     for (const auto& n : l.bundles->soundsBundle->EntryNames()) names.insert(n);
-    EXPECT_EQ(names, std::set<std::string>(SoundSynth::ClipNames().begin(),
-                                           SoundSynth::ClipNames().end()));
+    std::set<std::string> made(SoundSynth::ClipNames().begin(), SoundSynth::ClipNames().end());
+    made.insert(SoundSynth::EffectClipNames().begin(), SoundSynth::EffectClipNames().end());
+    EXPECT_EQ(names, made);
+    // The fireworks burst as sparks appear and crackle as they burn out.
+    ASSERT_NE(l.fireworks->OnBirthSound, nullptr);
+    ASSERT_NE(l.fireworks->OnDeathSound, nullptr);
+    EXPECT_EQ(l.fireworks->OnBirthSound->Name(), "FireworkBurst");
+    EXPECT_EQ(l.fireworks->OnDeathSound->Name(), "FireworkCrackle");
     for (const auto& f : SoundControl::ClipFields()) {
         const host::ClipPtr& clip = l.sound->*f.field;
         ASSERT_NE(clip, nullptr) << f.entry;

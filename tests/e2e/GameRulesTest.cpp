@@ -102,7 +102,8 @@ struct GameCase {
 void PlayTo(Velquor& game, const char* mode, int rung) {
     game("frames 3");
     game(std::string("call GameLogic.SetGameMode(") + mode + ")");
-    game("call GameLogic.NewGame(false)");
+    game("call MainMenu.NewGame");  // as the game-modes window starts it: the screen, then the game
+    game("call GameUI.ShowTutorial(false)");  // the first game's tutorial, closed at once
     game("advance 3");
     for (int k = 1; k < rung; ++k) {
         json logic = game.State("GameLogic");
@@ -129,6 +130,16 @@ TEST_P(GameEndings, PayWhatTheLadderSays) {
             PlayTo(game, "classic", 15);
             game.Answer(true);
             EXPECT_EQ(game.State("GameLogic")["wonMoney"], 3000000);
+            {
+                // One of the two firework effects goes off, with its own sounds.
+                game("advance 1");
+                const int fx = game.State("GameUI")["fireworksEffect"].get<int>();
+                ASSERT_TRUE(fx == 1 || fx == 2);
+                json sound = game.State("fireworksParticles" + std::to_string(fx) + "Sound");
+                EXPECT_EQ(sound["OnBirthSound"], "FireworkBurst");
+                EXPECT_EQ(sound["OnDeathSound"], "FireworkCrackle");
+                EXPECT_GT(sound["_numberOfParticles"].get<int>(), 0) << "it heard the sparks";
+            }
             break;
         case Ending::WrongOnSix:
             PlayTo(game, "classic", 6);

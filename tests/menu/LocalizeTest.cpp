@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 
+#include "host/animator.h"
 #include "host/log.h"
 #include "host/scene.h"
 #include "host/screen.h"
@@ -153,6 +157,30 @@ TEST(LevelNoText, WritesTheLevelAndShowsAndHidesItsConfetti) {
     level->HideConfetti();
     EXPECT_FALSE(confetti.Active());
     EXPECT_FALSE(confetti.IsEmitting());
+
+    // Bound to the level-up window's animation, opening and closing the window does it.
+    host::AnimatorLibrary animators;
+    std::string error;
+    std::ifstream in(std::string(VELQUOR_SOURCE_DATA_DIR) + "/screens/animators.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    ASSERT_TRUE(animators.LoadJson(text.str(), &error)) << error;
+    host::Element window("levelAlert");
+    window.SetActive(false);
+    window.SetAnimator(std::make_unique<host::Animator>(animators.Find("window")));
+    level->FollowWindow(window.GetAnimator());
+    t.securePrefs->SetString("xp", "1000");
+    number.SetText("");
+    window.GetAnimator()->SetTrigger("Show");
+    EXPECT_EQ(number.Text(), "6");
+    EXPECT_TRUE(confetti.IsEmitting());
+    window.GetAnimator()->SetTrigger("Hide");
+    EXPECT_FALSE(confetti.Active());
+    t.NewScene("Other", [](host::Scene&) {});  // the component goes, the window stays quiet
+    number.SetText("");
+    window.GetAnimator()->SetTrigger("Show");
+    EXPECT_EQ(number.Text(), "");
+    EXPECT_FALSE(confetti.Active());
 }
 
 }  // namespace
