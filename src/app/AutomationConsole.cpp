@@ -121,6 +121,22 @@ json AutomationConsole::Advance(double seconds) {
     return json{{"ok", true}, {"frames", frames}};
 }
 
+json AutomationConsole::Wait(double seconds) {
+    if (seconds < 0 || seconds > 60) return Fail("wait takes 0 to 60 seconds");
+    host::Engine& engine = *host_.engine;
+    engine.SetDrawEveryFrame(false);
+    long frames = 0;
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until && !finished_) {
+        if (!engine.Frame()) finished_ = true;
+        ++frames;
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    engine.SetDrawEveryFrame(true);
+    engine.Draw();
+    return json{{"ok", true}, {"frames", frames}};
+}
+
 json AutomationConsole::Frames(long count) {
     if (count < 0 || count > 1000000) return Fail("frames takes 0 to 1000000");
     host::Engine& engine = *host_.engine;
@@ -253,6 +269,11 @@ json AutomationConsole::Execute(const std::string& rawLine) {
         double seconds;
         if (!ParseNumber(rest, seconds)) return Fail("advance takes seconds");
         return Advance(seconds);
+    }
+    if (cmd == "wait") {
+        double seconds;
+        if (!ParseNumber(rest, seconds)) return Fail("wait takes seconds");
+        return Wait(seconds);
     }
     if (cmd == "frames") {
         double n;

@@ -34,6 +34,9 @@ class AutomationConsole {
    private:
     nlohmann::json Advance(double seconds);
     nlohmann::json Frames(long count);
+    // Frames for `seconds` of real time, whatever the clock: for work done outside the
+    // game's frames (a voice engine starting on its own thread).
+    nlohmann::json Wait(double seconds);
     nlohmann::json Press(const std::string& action);
     nlohmann::json Type(const std::string& element, const std::string& text);
     nlohmann::json Ui(const std::string& root);

@@ -4,6 +4,7 @@
 
 #include "audio/ParticlesSound.h"
 #include "audio/SoundControl.h"
+#include "audio/SpeechReader.h"
 #include "duel/MultiplayerLogic.h"
 #include "engagement/AdsSingleton.h"
 #include "engagement/AdvertismentLogic.h"
@@ -31,6 +32,7 @@
 #include "host/scene.h"
 #include "menu/MainMenu.h"
 #include "tools/CheckQuestionsScene.h"
+#include "tools/SpeechDemoScene.h"
 
 namespace {
 
@@ -209,6 +211,21 @@ void BuildGame(host::Scene& scene, const host::AnimatorLibrary& animators) {
         if (layer.get() != menuRoot) Localize::AttachToKeys(scene, *layer, true);
 }
 
+// Reading aloud, opened from the menu: the edition's dictionary (for a text to read and
+// its font), the reader and the scene's controls.
+void BuildReadAloud(host::Scene& scene, const host::AnimatorLibrary& animators) {
+    scene.Add<Localisation>("Localisation");
+    auto& reader = scene.Add<SpeechReader>("SpeechReader");
+    auto& demo = scene.Add<SpeechDemoScene>("SpeechDemoScene");
+    demo.reader = &reader;
+    if (!LoadLayout(scene, animators, "tts_demo")) return;
+    host::Binder bind(scene.Root(), "tts_demo");
+    demo.Bind(bind);
+    demo.RegisterActions(scene.GetEngine());
+    bind.BindActions(scene.GetEngine());
+    bind.Report();
+}
+
 // The editor's question review (a tool scene): `velquor --scene review`.
 void BuildReview(host::Scene& scene, const host::AnimatorLibrary& animators) {
     auto& review = scene.Add<CheckQuestionsScene>("CheckQuestionsScene");
@@ -226,4 +243,6 @@ void RegisterScenes(host::Engine& engine, const host::AnimatorLibrary& animators
     engine.RegisterScene("loading", [&animators](host::Scene& s) { BuildLoading(s, animators); });
     engine.RegisterScene("Game", [&animators](host::Scene& s) { BuildGame(s, animators); });
     engine.RegisterScene("review", [&animators](host::Scene& s) { BuildReview(s, animators); });
+    engine.RegisterScene(SpeechDemoScene::kSceneName,
+                         [&animators](host::Scene& s) { BuildReadAloud(s, animators); });
 }

@@ -88,6 +88,8 @@ void Engine::SwitchScene() {
         scene_->DestroyAll();
         scene_.reset();
     }
+    // Actions belong to the scene whose components registered them: none may outlive it.
+    actions_.clear();
     injected_.clear();
     pressedElement_ = nullptr;
     auto scene = std::make_unique<Scene>(name, *this);

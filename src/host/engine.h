@@ -38,6 +38,7 @@ class Engine {
     Component* FindComponent(std::string_view name) const;
 
     // Bound operations by name ("MainMenu.ChooseGameMode"), for layouts and the console.
+    // They belong to the running scene and are dropped when another scene is loaded.
     void RegisterAction(std::string name, ActionFn fn);
     void UnregisterActionsWithPrefix(std::string_view prefix);
     // Calls "Name.Op(arg1,arg2)" or "Name.Op"; false when unknown or malformed.
