@@ -10,6 +10,7 @@
 #include "host/log.h"
 #include "host/random.h"
 #include "host/routines.h"
+#include "localisation/Localisation.h"
 #include "platform/desktop/CurlHttp.h"
 #include "platform/desktop/DesktopApp.h"
 #include "platform/desktop/DesktopResources.h"
@@ -51,6 +52,21 @@ struct DesktopHost::Parts {
 };
 
 namespace {
+// The voice that reads the edition's texts aloud: the setting "speech.voice" when given,
+// otherwise the edition's language as espeak-ng names its voices.
+std::string SpeechVoice(const std::string& edition, const host::Settings& settings) {
+    std::string voice = settings.Get("speech.voice");
+    if (!voice.empty()) return voice;
+    const Localisation::Edition* e = Localisation::FindEdition(edition);
+    if (!e) return "en";
+    std::string culture(e->moneyCulture);
+    std::transform(culture.begin(), culture.end(), culture.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (culture == "es-co") return "es-419";  // Latin American Spanish
+    if (culture == "en-us" || culture == "en-gb" || culture == "pt-br") return culture;
+    return culture.substr(0, culture.find('-'));
+}
+
 std::string UpperEdition(std::string code) {
     std::transform(code.begin(), code.end(), code.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -169,7 +185,9 @@ DesktopHost::DesktopHost(const Options& options) : parts_(std::make_unique<Parts
     host::Clock* clock = p.clock.get();
     p.adNetwork = std::make_unique<desktop::LocalAdNetwork>(*p.random, [clock] { return clock->RealTime(); });
     p.push = std::make_unique<desktop::LocalPush>(dataDir_, *p.clock);
-    p.speech = std::make_unique<desktop::EspeakSpeech>(*p.audio);
+    desktop::EspeakSpeech::Options speechOptions;
+    speechOptions.voice = SpeechVoice(edition_, settings_);
+    p.speech = std::make_unique<desktop::EspeakSpeech>(*p.audio, speechOptions);
     desktop::DesktopShare::Options shareOptions;
     shareOptions.shareFolder = (fs::path(dataDir_) / "shared").string();
     shareOptions.openWithHandler = !options.headless;

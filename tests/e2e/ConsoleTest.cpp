@@ -228,4 +228,9 @@ TEST_F(Console, ReadAloudOpensFromTheSettingsSpeaksAndReturns) {
     EXPECT_EQ(r.answers[9]["ok"], true);
     EXPECT_EQ(r.answers[11]["ok"], false) << "the reader's controls went with its scene";
     EXPECT_EQ(r.answers[12]["ok"], true) << "back on the menu";
+    std::ifstream log(dir / "data" / "velquor.log");
+    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("speaking with the voice de"), std::string::npos)
+        << "the German edition reads with the German voice";
+    EXPECT_EQ(text.find("is not available"), std::string::npos);
 }

@@ -325,7 +325,8 @@ void EspeakSpeech::Poll() {
             if (r.ok) {
                 sampleRate_ = workerSampleRate_.load() > 0 ? workerSampleRate_.load() : sampleRate_;
                 host::Log::Info(
-                    kTag, "espeak-ng started with " + std::to_string(locales_.size()) + " locales");
+                    kTag, "espeak-ng started with " + std::to_string(locales_.size()) +
+                                  " locales, speaking with the voice " + options_.voice);
             } else if (!r.error.empty()) {
                 host::Log::Error(kTag, r.error);
             }
