@@ -11,13 +11,12 @@ namespace {
 struct Reader {
     testing::TestHost t;
     SpeechReader* reader = nullptr;
-    SpeechReader* second = nullptr;
 
     explicit Reader(bool two = false, std::string initMessage = "0") {
         t.speech->SetInitMessage(std::move(initMessage));
         t.NewScene("tts_demo_scene", [&](host::Scene& s) {
             reader = &s.Add<SpeechReader>("SpeechReader");
-            if (two) second = &s.Add<SpeechReader>("SpeechReader2");
+            if (two) s.Add<SpeechReader>("SpeechReader2");
         });
         t.RunFrames(2);  // start-up is reported on the engine's next poll
     }
@@ -28,7 +27,7 @@ struct Reader {
 TEST(SpeechReader, OneReaderStartsTheEngineAndLearnsItsVoices) {
     Reader r(true);
     EXPECT_EQ(SpeechReader::_instance, r.reader);
-    EXPECT_TRUE(r.second->Destroyed()) << "a second reader ends itself";
+    EXPECT_EQ(r.t.CurrentScene()->Find("SpeechReader2"), nullptr) << "a second reader ends itself";
     EXPECT_EQ(r.t.speech->InitializeCount(), 1);
     EXPECT_FALSE(r.reader->_initializeError);
     EXPECT_EQ(r.reader->_localeStrings, (std::vector<std::string>{"en-US", "ru-RU", "de-DE"}));
