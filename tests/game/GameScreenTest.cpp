@@ -619,7 +619,7 @@ TEST(GameScreen, RedrawingOnlyWhatChangedGivesTheWholeFramesPicture) {
     o.height = 640;
     o.dataFolders = {VELQUOR_GEN_DATA_DIR, VELQUOR_SOURCE_DATA_DIR};
     desktop::SdlScreen incremental(o), whole(o);
-    int frames = 0, compared = 0, partial = 0, fromBackdrop = 0;
+    int frames = 0, compared = 0, partial = 0, fromBackdrop = 0, fromComposite = 0;
     auto compare = [&](const char* when) {
         SDL_Surface* a = incremental.ReadFrame();
         SDL_Surface* b = whole.ReadFrame();
@@ -653,6 +653,7 @@ TEST(GameScreen, RedrawingOnlyWhatChangedGivesTheWholeFramesPicture) {
                 const auto& r = incremental.Painter().LastPaint();
                 if (!r.whole) ++partial;
                 if (r.fromBackdrop > 0) ++fromBackdrop;
+                if (r.fromComposite > 0) ++fromComposite;
             }
             if (frames % 3 == 0) {
                 whole.Render(g.Root(), true);
@@ -689,4 +690,5 @@ TEST(GameScreen, RedrawingOnlyWhatChangedGivesTheWholeFramesPicture) {
     EXPECT_GT(compared, 60);
     EXPECT_GT(partial, frames / 4) << "most moving frames redraw only a part";
     EXPECT_GT(fromBackdrop, 10) << "animations over a still screen reuse what lies beneath";
+    EXPECT_GT(fromComposite, 5) << "a fading window is mixed from its kept picture";
 }

@@ -1,6 +1,7 @@
 #include "platform/desktop/SdlBlitter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -183,6 +184,43 @@ void SdlBlitter::Fill(SDL_Surface* frame, const SDL_Rect& area, host::Color c,
         return;
     }
     for (int row = 0; row < dst.h; ++row) FillRow(Row(frame, dst.y + row) + dst.x, dst.w, pixel);
+}
+
+void SdlBlitter::Mix(SDL_Surface* frame, const SDL_Surface* from, const SDL_Surface* to,
+                     const SDL_Rect& area, float amount) {
+    SDL_Rect dst = area;
+    int sx = 0, sy = 0;
+    const SDL_Rect whole{0, 0, from->w, from->h};
+    if (!Clip(dst, whole, frame, sx, sy)) return;
+    const int k = std::clamp(static_cast<int>(std::lround(amount * 256)), 0, 256);
+    for (int row = 0; row < dst.h; ++row) {
+        uint32_t* d = Row(frame, dst.y + row) + dst.x;
+        const uint32_t* a = Row(from, dst.y + row) + dst.x;
+        const uint32_t* b = Row(to, dst.y + row) + dst.x;
+        int x = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i ka = _mm_set1_epi16(static_cast<short>(256 - k));
+        const __m128i kb = _mm_set1_epi16(static_cast<short>(k));
+        for (; x + 4 <= dst.w; x += 4) {
+            __m128i pa = Load(a + x), pb = Load(b + x);
+            __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), ka),
+                                       _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), kb));
+            __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), ka),
+                                       _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), kb));
+            Store(d + x, _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)));
+        }
+#endif
+        for (; x < dst.w; ++x) {
+            const uint32_t pa = a[x], pb = b[x];
+            uint32_t out = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const uint32_t ca = (pa >> shift) & 255, cb = (pb >> shift) & 255;
+                out |= ((ca * (256 - k) + cb * k) >> 8) << shift;
+            }
+            d[x] = out;
+        }
+    }
 }
 
 void SdlBlitter::CopyArea(SDL_Surface* frame, const SDL_Surface* src, const SDL_Rect& area) {

@@ -24,6 +24,11 @@ class SdlBlitter {
     // A rectangle of one colour (straight alpha), blended unless opaque, within `clip`.
     static void Fill(SDL_Surface* frame, const SDL_Rect& area, host::Color color,
                      const SDL_Rect& clip);
+    // frame = from + (to - from) * amount over `area`, channel by channel: a picture
+    // faded in over another. `from` and `to` are surfaces of the frame's size and format;
+    // `to` may be the frame itself.
+    static void Mix(SDL_Surface* frame, const SDL_Surface* from, const SDL_Surface* to,
+                    const SDL_Rect& area, float amount);
     // The pixels of `area` from `src` (a surface of the frame's size and format) into the
     // frame at the same place.
     static void CopyArea(SDL_Surface* frame, const SDL_Surface* src, const SDL_Rect& area);

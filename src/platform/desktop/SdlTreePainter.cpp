@@ -51,6 +51,9 @@ int64_t Area(const SDL_Rect& r) { return Empty(r) ? 0 : int64_t{r.w} * r.h; }
 // than the few pixels between them.
 constexpr int kMergeGap = 24;
 constexpr size_t kMaxAreas = 6;
+// Frames running that the same element must change before a holding backdrop is
+// replaced by one under it.
+constexpr uint32_t kDeeperStreak = 12;
 // Past this share of the frame, one whole redraw is cheaper than clipped ones.
 constexpr double kWholeShare = 0.55;
 
@@ -90,7 +93,10 @@ void SdlTreePainter::FillRect(const SDL_FRect& r, host::Color c) {
 
 SdlTreePainter::~SdlTreePainter() {
     ClearCaches();
-    if (backdrop_) SDL_FreeSurface(backdrop_);
+    for (SDL_Surface* surface : groupSurfaces_)
+        if (surface) SDL_FreeSurface(surface);
+    for (SDL_Surface* surface : {backdrop_, composite_})
+        if (surface) SDL_FreeSurface(surface);
 }
 
 void SdlTreePainter::ClearCaches() {
@@ -151,13 +157,29 @@ bool SdlTreePainter::Paint(const host::Element& root, const SDL_Rect& viewport,
     }
     lastViewport_ = viewport;
     lastOutput_ = output;
-    if (!retained || backdropRecords_ > first) backdropRecords_ = 0;
+    // What lies under a change may not end inside a group: a group's beneath is the frame
+    // before its first element, not part of the way through it.
+    for (uint32_t i = 0; retained && i < first && i < records_.size(); ++i)
+        if (records_[i].group && records_[i].end > first) {
+            first = i;
+            break;
+        }
+    if (!retained || backdropRecords_ > first) {
+        if (backdropRecords_ > 0) ++backdropGeneration_;
+        backdropRecords_ = 0;
+    }
 
-    // The same element changing twice running (an animation under way) is worth a
-    // picture of everything drawn before it, unless the backdrop already holds that.
-    const bool keepBackdrop = retained && first > backdropRecords_ && first == lastFirst_ &&
-                              EnsureBackdrop();
+    // The same element changing twice running (an animation under way), or a group
+    // starting to fade, is worth a picture of everything drawn before it. A backdrop that
+    // holds already is only replaced by a deeper one for an animation that goes on: a
+    // short one above it costs less than drawing the whole frame again.
+    firstStreak_ = retained && first == lastFirst_ ? firstStreak_ + 1 : 1;
     lastFirst_ = retained ? first : UINT32_MAX;
+    const bool fading = first < records_.size() && records_[first].group;
+    const bool keepBackdrop =
+        retained && first > backdropRecords_ &&
+        (backdropRecords_ == 0 ? firstStreak_ >= 2 || fading : firstStreak_ >= kDeeperStreak) &&
+        EnsureBackdrop();
 
     clips_.assign(1, output);
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -184,6 +206,7 @@ bool SdlTreePainter::Paint(const host::Element& root, const SDL_Rect& viewport,
             SyncDirect();
             SdlBlitter::CopyArea(backdrop_, frame_, output);
             backdropRecords_ = first;
+            ++backdropGeneration_;
             stopAt_ = UINT32_MAX;
             skipBelow_ = first;
         }
@@ -194,7 +217,12 @@ bool SdlTreePainter::Paint(const host::Element& root, const SDL_Rect& viewport,
         for (const SDL_Rect& a : areas) {
             PushClip(SDL_FRect{float(a.x), float(a.y), float(a.w), float(a.h)});
             const SDL_Rect& clip = clips_.back();
-            if (backdropRecords_ > 0) {
+            if (backdropRecords_ > 0 && ComposeFromCache(clip)) {
+                // The fading group is mixed from the backdrop and its kept picture; only
+                // what lies above it is drawn.
+                skipBelow_ = records_[backdropRecords_].end;
+                ++report_.fromComposite;
+            } else if (backdropRecords_ > 0) {
                 SyncDirect();
                 SdlBlitter::CopyArea(frame_, backdrop_, clip);
                 skipBelow_ = backdropRecords_;
@@ -213,6 +241,20 @@ bool SdlTreePainter::Paint(const host::Element& root, const SDL_Rect& viewport,
     clips_.clear();
     SDL_RenderSetClipRect(renderer_, nullptr);
     SyncDirect();
+    return true;
+}
+
+bool SdlTreePainter::ComposeFromCache(const SDL_Rect& area) {
+    const uint32_t b = backdropRecords_;
+    if (b == 0 || b >= records_.size() || !composite_) return false;
+    const Record& rec = records_[b];
+    if (!rec.group || rec.element != compositeOf_ || compositeBackdrop_ != backdropGeneration_)
+        return false;
+    SDL_Rect inside;
+    if (!SDL_IntersectRect(&area, &compositeArea_, &inside) || !Same(inside, area)) return false;
+    if (SubtreeContent(b) != compositeContent_) return false;
+    SyncDirect();
+    SdlBlitter::Mix(frame_, backdrop_, composite_, area, rec.element->alpha);
     return true;
 }
 
@@ -236,12 +278,15 @@ bool SdlTreePainter::Damage(std::vector<SDL_Rect>& areas, uint32_t& first) const
     bool sameElements = records_.size() == previous_.size();
     for (size_t i = first; sameElements && i < records_.size(); ++i)
         sameElements = records_[i].element == previous_[i].element;
+    // A fading group's pixels are its whole subtree's, though only its own look changes.
+    auto changed = [&add](const Record& before, const Record& now) {
+        const bool group = before.group || now.group;
+        add(group ? before.reach : before.bounds);
+        add(group ? now.reach : now.bounds);
+    };
     if (sameElements) {
         for (size_t i = first; i < records_.size(); ++i)
-            if (records_[i].look != previous_[i].look) {
-                add(previous_[i].bounds);
-                add(records_[i].bounds);
-            }
+            if (records_[i].look != previous_[i].look) changed(previous_[i], records_[i]);
     } else {
         // Elements came or went: match the rest by element. One that moved among the
         // others changes what covers what, which only a whole frame gets right.
@@ -260,10 +305,7 @@ bool SdlTreePainter::Damage(std::vector<SDL_Rect>& areas, uint32_t& first) const
             if (j < last) return false;
             last = j;
             matched[j] = true;
-            if (records_[i].look != previous_[j].look) {
-                add(previous_[j].bounds);
-                add(records_[i].bounds);
-            }
+            if (records_[i].look != previous_[j].look) changed(previous_[j], records_[i]);
         }
         for (uint32_t j = first; j < previous_.size(); ++j)
             if (!matched[j]) add(previous_[j].bounds);
@@ -321,17 +363,7 @@ void SdlTreePainter::Extend(const SDL_FRect& r, float rotation, const SDL_FPoint
     rec.bounds = Union(rec.bounds, out);
 }
 
-bool SdlTreePainter::EnsureBackdrop() {
-    if (!frame_) return false;
-    if (backdrop_ && (backdrop_->w != frame_->w || backdrop_->h != frame_->h)) {
-        SDL_FreeSurface(backdrop_);
-        backdrop_ = nullptr;
-    }
-    if (!backdrop_)
-        backdrop_ = SDL_CreateRGBSurfaceWithFormat(0, frame_->w, frame_->h, 32,
-                                                   SDL_PIXELFORMAT_ARGB8888);
-    return backdrop_ != nullptr;
-}
+bool SdlTreePainter::EnsureBackdrop() { return EnsureSurface(backdrop_); }
 
 bool SdlTreePainter::CoversFrame(const host::Element& root) {
     if (!root.Active() || root.alpha < 1 || root.scale != 1 || root.tint.a != 255 || root.Parent())
@@ -356,7 +388,7 @@ bool SdlTreePainter::CoversFrame(const host::Element& root) {
 
 void SdlTreePainter::Draw(const host::Element& e, const host::Rect& r, Transform xf, Style st) {
     if (!e.Active()) return;
-    float alpha = st.alpha * e.alpha;
+    const float alpha = st.alpha * e.alpha;
     if (alpha < 1.0f / 255) return;
     if (e.scale != 1.0f) {
         float px = r.x + r.w * e.pivot.x, py = r.y + r.h * e.pivot.y;
@@ -364,9 +396,16 @@ void SdlTreePainter::Draw(const host::Element& e, const host::Rect& r, Transform
         xf.oy += py * (1 - e.scale) * xf.scale;
         xf.scale *= e.scale;
     }
-    st.alpha = alpha;
+    // A translucent element with children fades as one picture: its subtree is drawn
+    // opaque and then mixed with what lay beneath (on the software frame, where the
+    // mixing is done), so overlapping parts of a fading window do not show through
+    // each other.
+    const bool group = frame_ && e.alpha < 1.0f && !e.Children().empty();
+    if (!group) st.alpha = alpha;
     st.tint = Multiply(st.tint, e.tint);
     const uint32_t index = cursor_++;
+    SDL_Rect groupArea{0, 0, 0, 0};
+    SDL_Surface* below = nullptr;
     if (pass_ == Pass::Survey) {
         host::Fingerprint m{host::ElementLook(e)};
         for (float f : {r.x, r.y, r.w, r.h, xf.scale, xf.ox, xf.oy, xf.base, st.alpha}) m.Float(f);
@@ -374,18 +413,28 @@ void SdlTreePainter::Draw(const host::Element& e, const host::Rect& r, Transform
         const SDL_Rect& c = clips_.back();
         m.Mix((uint64_t(uint32_t(c.x)) << 32) | uint32_t(c.y));
         m.Mix((uint64_t(uint32_t(c.w)) << 32) | uint32_t(c.h));
-        records_.push_back(Record{&e, m.h, {0, 0, 0, 0}, {0, 0, 0, 0}, 0});
+        records_.push_back(Record{&e, m.h, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, group});
         current_ = index;
         DrawOwn(e, r, xf, st);
-    } else if (checking_) {
-        const Record& rec = records_[index];
-        if (index >= stopAt_ || rec.end <= skipBelow_ || !Meets(rec.reach, clips_.back())) {
-            cursor_ = rec.end;
+    } else {
+        const Record* rec = checking_ ? &records_[index] : nullptr;
+        if (rec && (index >= stopAt_ || rec->end <= skipBelow_ || !Meets(rec->reach, clips_.back()))) {
+            cursor_ = rec->end;
             return;
         }
-        if (index >= skipBelow_ && Meets(rec.bounds, clips_.back())) DrawOwn(e, r, xf, st);
-    } else {
-        DrawOwn(e, r, xf, st);
+        if (group) {
+            groupArea = clips_.back();
+            if (rec && !SDL_IntersectRect(&clips_.back(), &rec->reach, &groupArea)) {
+                cursor_ = rec->end;
+                return;
+            }
+            below = GroupSurface(groupDepth_);
+            if (!below) return;
+            SyncDirect();
+            SdlBlitter::CopyArea(below, frame_, groupArea);
+            ++groupDepth_;
+        }
+        if (!rec || (index >= skipBelow_ && Meets(rec->bounds, clips_.back()))) DrawOwn(e, r, xf, st);
     }
     bool clip = e.Type() == host::ElementType::ScrollGrid;
     if (clip) PushClip(xf.Map(r));
@@ -399,7 +448,47 @@ void SdlTreePainter::Draw(const host::Element& e, const host::Rect& r, Transform
         for (uint32_t j = index + 1; j < rec.end; j = records_[j].end)
             reach = Union(reach, records_[j].reach);
         rec.reach = reach;
+    } else if (below) {
+        --groupDepth_;
+        SyncDirect();
+        // Drawn straight over the backdrop, the opaque picture of a fading window is worth
+        // keeping: while only its opacity changes, each frame is one mix of the two.
+        if (checking_ && index == skipBelow_ && index == backdropRecords_ &&
+            e.Type() == host::ElementType::Element && EnsureSurface(composite_)) {
+            SdlBlitter::CopyArea(composite_, frame_, groupArea);
+            compositeOf_ = &e;
+            compositeContent_ = SubtreeContent(index);
+            compositeArea_ = groupArea;
+            compositeBackdrop_ = backdropGeneration_;
+        }
+        SdlBlitter::Mix(frame_, below, frame_, groupArea, e.alpha);
     }
+}
+
+uint64_t SdlTreePainter::SubtreeContent(uint32_t index) const {
+    host::Fingerprint f;
+    for (uint32_t j = index + 1; j < records_[index].end; ++j) {
+        f.Mix(reinterpret_cast<uintptr_t>(records_[j].element));
+        f.Mix(records_[j].look);
+    }
+    return f.h;
+}
+
+SDL_Surface* SdlTreePainter::GroupSurface(size_t depth) {
+    if (groupSurfaces_.size() <= depth) groupSurfaces_.resize(depth + 1, nullptr);
+    return EnsureSurface(groupSurfaces_[depth]) ? groupSurfaces_[depth] : nullptr;
+}
+
+bool SdlTreePainter::EnsureSurface(SDL_Surface*& surface) {
+    if (!frame_) return false;
+    if (surface && (surface->w != frame_->w || surface->h != frame_->h)) {
+        SDL_FreeSurface(surface);
+        surface = nullptr;
+    }
+    if (!surface)
+        surface =
+            SDL_CreateRGBSurfaceWithFormat(0, frame_->w, frame_->h, 32, SDL_PIXELFORMAT_ARGB8888);
+    return surface != nullptr;
 }
 
 void SdlTreePainter::DrawOwn(const host::Element& e, const host::Rect& r, const Transform& xf,

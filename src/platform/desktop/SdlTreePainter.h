@@ -41,6 +41,7 @@ class SdlTreePainter {
         int areas = 0;            // changed areas redrawn, when not whole
         int64_t pixels = 0;       // pixels in those areas
         size_t fromBackdrop = 0;  // elements restored from the backdrop, not drawn
+        int fromComposite = 0;    // areas mixed from a fading group's kept picture
         size_t elements = 0;      // elements in the drawn part of the tree
     };
 
@@ -79,6 +80,7 @@ class SdlTreePainter {
         SDL_Rect bounds{0, 0, 0, 0};  // the element's own pixels
         SDL_Rect reach{0, 0, 0, 0};   // ... and its subtree's
         uint32_t end = 0;             // one past the subtree's last record
+        bool group = false;           // drawn opaque, then mixed at its opacity
     };
     // Surveying walks the tree as drawing does but only records what would be drawn.
     enum class Pass { Draw, Survey };
@@ -96,6 +98,15 @@ class SdlTreePainter {
     // Grows the surveyed element's bounds by what a copy or fill to `r` touches.
     void Extend(const SDL_FRect& r, float rotation = 0, const SDL_FPoint* center = nullptr);
     bool EnsureBackdrop();
+    // A surface of the frame's size and format, made when missing or of another size.
+    bool EnsureSurface(SDL_Surface*& surface);
+    // Where a group at this nesting depth keeps what lay beneath it.
+    SDL_Surface* GroupSurface(size_t depth);
+    // A fingerprint of what the subtree under record `index` draws.
+    uint64_t SubtreeContent(uint32_t index) const;
+    // Mixes the fading group just above the backdrop from the backdrop and the group's
+    // kept opaque picture, over `area`; false when that picture does not hold.
+    bool ComposeFromCache(const SDL_Rect& area);
     void DrawImage(const host::Image& im, const std::string& sprite, host::Color color,
                    const host::Rect& r, const Transform& xf, const Style& st, float rotation,
                    const host::Vec2& pivot);
@@ -151,6 +162,16 @@ class SdlTreePainter {
     SDL_Surface* backdrop_ = nullptr;
     uint32_t backdropRecords_ = 0;  // records [0, this) are in the backdrop; 0: none
     uint32_t lastFirst_ = UINT32_MAX;
+    uint32_t firstStreak_ = 0;  // frames running whose first change was lastFirst_
+    uint64_t backdropGeneration_ = 0;  // moves whenever the backdrop changes
+    std::vector<SDL_Surface*> groupSurfaces_;
+    size_t groupDepth_ = 0;
+    // The opaque picture of the fading group above the backdrop, over compositeArea_.
+    SDL_Surface* composite_ = nullptr;
+    const host::Element* compositeOf_ = nullptr;
+    uint64_t compositeContent_ = 0;
+    SDL_Rect compositeArea_{0, 0, 0, 0};
+    uint64_t compositeBackdrop_ = 0;
     SDL_Rect lastViewport_{0, 0, 0, 0};
     SDL_Rect lastOutput_{0, 0, 0, 0};
     PaintReport report_;
