@@ -493,3 +493,37 @@ TEST(SdlTreePainter, DirectAndRendererDrawingAgree) {
 }
 
 }  // namespace
+
+namespace {
+
+// A translucent element with children fades as one picture: where its children overlap,
+// only the top one shows, mixed with what lies beneath; drawn afresh or kept from the
+// last frame, the picture is the same.
+TEST_F(Fixture, AFadingWindowIsOnePictureOverWhatLiesBeneath) {
+    SdlScreen screen(Headless(540, 960));
+    Box(root, "bg", {0, 0, 1080, 1920}, Color{0, 0, 255, 255});
+    auto& window = root.Add<host::Element>("window");
+    window.anchorMin = {0, 0};
+    window.anchorMax = {1, 1};
+    Box(window, "under", {100, 100, 600, 600}, Color{255, 0, 0, 255});
+    Box(window, "over", {300, 300, 600, 600}, Color{0, 255, 0, 255});
+    auto at = [&](const char* name, int x, int y) {
+        Shot s(Take(screen, name));
+        return s.s ? s.At(x, y) : Color{};
+    };
+    for (float alpha : {0.5f, 0.25f, 0.75f}) {
+        window.alpha = alpha;
+        ASSERT_TRUE(screen.Render(root));
+        const Color overlap = at("fade.png", 500, 500), under = at("fade.png", 200, 200);
+        const int a = static_cast<int>(std::lround(alpha * 255));
+        EXPECT_LE(overlap.r, 2) << "the red box does not show through the green one at " << alpha;
+        EXPECT_TRUE(Close(overlap, Color{0, uint8_t(a), uint8_t(255 - a), 255}, 3))
+            << Hex(overlap) << " at " << alpha;
+        EXPECT_TRUE(Close(under, Color{uint8_t(a), 0, uint8_t(255 - a), 255}, 3))
+            << Hex(under) << " at " << alpha;
+        EXPECT_TRUE(screen.Render(root, true));
+        EXPECT_EQ(Hex(at("fade-whole.png", 500, 500)), Hex(overlap)) << "a whole frame agrees";
+    }
+}
+
+}  // namespace

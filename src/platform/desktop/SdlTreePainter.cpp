@@ -250,11 +250,17 @@ bool SdlTreePainter::ComposeFromCache(const SDL_Rect& area) {
     const Record& rec = records_[b];
     if (!rec.group || rec.element != compositeOf_ || compositeBackdrop_ != backdropGeneration_)
         return false;
-    SDL_Rect inside;
-    if (!SDL_IntersectRect(&area, &compositeArea_, &inside) || !Same(inside, area)) return false;
+    // The picture must hold all of the group that falls in the area; outside the group
+    // the area is the backdrop.
+    SDL_Rect inside{0, 0, 0, 0}, reach{0, 0, 0, 0}, held{0, 0, 0, 0};
+    SDL_IntersectRect(&area, &rec.reach, &reach);
+    SDL_IntersectRect(&reach, &compositeArea_, &held);
+    if (!Same(held, reach)) return false;
     if (SubtreeContent(b) != compositeContent_) return false;
     SyncDirect();
-    SdlBlitter::Mix(frame_, backdrop_, composite_, area, rec.element->alpha);
+    if (!SDL_IntersectRect(&area, &compositeArea_, &inside) || !Same(inside, area))
+        SdlBlitter::CopyArea(frame_, backdrop_, area);
+    if (!Empty(reach)) SdlBlitter::Mix(frame_, backdrop_, composite_, reach, rec.element->alpha);
     return true;
 }
 
