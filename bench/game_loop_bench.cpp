@@ -39,6 +39,7 @@
 #include "progression/Roulette.h"
 #include "questions/Quest.h"
 #include "questions/QuestionsHolder.h"
+#include "support/GameWiring.h"
 
 namespace {
 
@@ -61,48 +62,11 @@ class ErrorCount {
 };
 
 // The game scene wired as the game wires it, with the shipped English bank.
-struct LoopScene {
+struct LoopScene : game_wiring::GameParts {
     LoopScene() {
         t.clock.SetFrameStep(0.125);
-        t.settings.Set("web.baseAddress", "http://127.0.0.1:9");
-        t.settings.Set("edition.packageIdPrefix", "com.velquor.quiz.");
-        for (const char* id : {"appId", "bannerId", "interstitialId", "rewardedVideoId"})
-            t.settings.Set(AdsSingleton::IdKey("EN", id), std::string("bench-") + id);
-        t.settings.Set(std::string(LeaderboardsGP::kLeaderboardKey), "lb.bank");
-        t.settings.Set(std::string(LeaderboardsGP::kDailyKey), "lb.daily");
-        t.settings.Set(std::string(LeaderboardsGP::kOriginalKey), "lb.original");
-        t.settings.Set(std::string(LeaderboardsGP::kTimeBasedKey), "lb.time");
-        t.http->AnswerOthers(testing::FakeHttp::Response::Ok());
-        ok = t.securePrefs->Open("Bench-Phrase!", "bench-salt").empty();
-        t.prefs->SetString("language", "EN");
-        t.prefs->SetInt("tutorialShown", 1);
-
-        t.NewScene("Game", [this](host::Scene& s) {
-            s.Add<Localisation>("Localisation");
-            bank = &s.Add<QuestionsHolder>("QuestionsHolder");
-            s.Add<MainAnalytics>("MainAnalytics");
-            s.Add<GameStats>("GameStats");
-            ads = &s.Add<AdsSingleton>("AdsSingleton");
-            s.Add<AdvertismentLogic>("AdvertismentLogic");
-            s.Add<LeaderboardsGP>("LeaderboardsGP");
-            profile = &s.Add<CloudProfileSingleton>("CloudProfileSingleton");
-            s.Add<RateSingleton>("RateSingleton");
-            wheel = &s.Add<Roulette>("Roulette");
-            sound = &s.Add<SoundControl>("SoundControl");
-            menu = &s.Add<MenuUI>("MenuUI");
-            mp = &s.Add<MultiplayerLogic>("MultiplayerLogic");
-            ui = &s.Add<GameUI>("GameUI");
-            logic = &s.Add<GameLogic>("GameLogic");
-            ads->rouletteLogic = wheel;
-            profile->menuUiScr = menu;
-            ui->logicScript = logic;
-            ui->menuUiScript = menu;
-            ui->soundScript = sound;
-            logic->uiScript = ui;
-            logic->mpLogic = mp;
-            logic->soundScript = sound;
-            mp->logicScript = logic;
-        });
+        ok = game_wiring::PrepareHost(t).empty();
+        t.NewScene("Game", [this](host::Scene& s) { Wire(s); });
 
         std::ifstream file(std::string(VELQUOR_SOURCE_DATA_DIR) + "/Databases/EN.json",
                            std::ios::binary);
@@ -118,15 +82,6 @@ struct LoopScene {
 
     testing::TestHost t;
     bool ok = false;
-    QuestionsHolder* bank = nullptr;
-    AdsSingleton* ads = nullptr;
-    CloudProfileSingleton* profile = nullptr;
-    Roulette* wheel = nullptr;
-    SoundControl* sound = nullptr;
-    MenuUI* menu = nullptr;
-    MultiplayerLogic* mp = nullptr;
-    GameUI* ui = nullptr;
-    GameLogic* logic = nullptr;
 };
 
 // A fresh preferences file for the desktop-store variant, removed with its journal.

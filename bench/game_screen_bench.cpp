@@ -51,6 +51,7 @@
 #include "progression/RateSingleton.h"
 #include "progression/Roulette.h"
 #include "questions/QuestionsHolder.h"
+#include "support/GameWiring.h"
 
 namespace {
 
@@ -165,59 +166,16 @@ std::shared_ptr<Quest> MakeQuest(int32_t id, int32_t d) {
     return q;
 }
 
-void RegisterLogicActions(host::Engine& engine, GameLogic& logic) {
-    using Args = std::vector<std::string>;
-    auto number = [](const Args& a) { return a.empty() ? 0 : std::stoi(a[0]); };
-    const std::pair<const char*, void (GameLogic::*)()> plain[] = {
-        {"UseHintFiftyFifty", &GameLogic::UseHintFiftyFifty},
-        {"UseHintZal", &GameLogic::UseHintZal},
-        {"UseHintCall", &GameLogic::UseHintCall},
-        {"UseHintSecondChance", &GameLogic::UseHintSecondChance},
-        {"UseRewardedVideoToContinue", &GameLogic::UseRewardedVideoToContinue},
-        {"ShowTakeMoneyAlert", &GameLogic::ShowTakeMoneyAlert},
-        {"TakeMoney", &GameLogic::TakeMoney},
-        {"SendBadQuestion", &GameLogic::SendBadQuestion},
-    };
-    for (const auto& [name, op] : plain)
-        engine.RegisterAction(std::string("GameLogic.") + name,
-                              [&logic, op = op](const Args&) { (logic.*op)(); });
-    const std::pair<const char*, void (GameLogic::*)(int)> withNumber[] = {
-        {"ChooseAnswer", &GameLogic::ChooseAnswer},
-        {"AgreedAnswer", &GameLogic::AgreedAnswer},
-        {"LikeQuestion", &GameLogic::LikeQuestion},
-    };
-    for (const auto& [name, op] : withNumber)
-        engine.RegisterAction(std::string("GameLogic.") + name,
-                              [&logic, op = op, number](const Args& a) { (logic.*op)(number(a)); });
-    engine.RegisterAction("GameLogic.NewGame",
-                          [&logic](const Args& a) { logic.NewGame(!a.empty() && a[0] == "true"); });
-}
-
 // The game scene as the game wires it, on the testing host, with the shipped game layouts
 // loaded and bound; a classic game started and its first question on screen.
-struct GameScreen {
+struct GameScreen : game_wiring::GameParts {
     testing::TestHost t;
-    QuestionsHolder* bank = nullptr;
-    GameStats* stats = nullptr;
-    GameUI* ui = nullptr;
-    GameLogic* logic = nullptr;
     bool ok = true;
 
     GameScreen() {
         t.clock.SetFrameStep(kFrameStep);
-        t.settings.Set("web.baseAddress", "http://127.0.0.1:9");
-        t.settings.Set("edition.packageIdPrefix", "com.velquor.quiz.");
-        for (const char* id : {"appId", "bannerId", "interstitialId", "rewardedVideoId"})
-            t.settings.Set(AdsSingleton::IdKey("EN", id), std::string("test-") + id);
-        t.settings.Set(std::string(LeaderboardsGP::kLeaderboardKey), "lb.bank");
-        t.settings.Set(std::string(LeaderboardsGP::kDailyKey), "lb.daily");
-        t.settings.Set(std::string(LeaderboardsGP::kOriginalKey), "lb.original");
-        t.settings.Set(std::string(LeaderboardsGP::kTimeBasedKey), "lb.time");
-        t.http->AnswerOthers(testing::FakeHttp::Response::Ok());
-        t.securePrefs->Open("Vq7#stud1o!Lx", "n1ghtSh0w5");
-        t.prefs->SetString("language", "EN");
+        game_wiring::PrepareHost(t);
         t.prefs->SetInt("progressAnimation", 1);
-        t.prefs->SetInt("tutorialShown", 1);
         const fs::path data(VELQUOR_SOURCE_DATA_DIR);
         for (const char* layout : {"common", "game", "game_windows"})
             t.resources->AddText(std::string("screens/") + layout + ".json",
@@ -226,30 +184,7 @@ struct GameScreen {
                              ReadFile(data / "Localisation" / "DictionaryEN.json"));
 
         t.NewScene("Game", [this](host::Scene& s) {
-            s.Add<Localisation>("Localisation");
-            bank = &s.Add<QuestionsHolder>("QuestionsHolder");
-            s.Add<MainAnalytics>("MainAnalytics");
-            stats = &s.Add<GameStats>("GameStats");
-            auto* ads = &s.Add<AdsSingleton>("AdsSingleton");
-            s.Add<AdvertismentLogic>("AdvertismentLogic");
-            s.Add<LeaderboardsGP>("LeaderboardsGP");
-            auto* profile = &s.Add<CloudProfileSingleton>("CloudProfileSingleton");
-            s.Add<RateSingleton>("RateSingleton");
-            auto* wheel = &s.Add<Roulette>("Roulette");
-            auto* sound = &s.Add<SoundControl>("SoundControl");
-            auto* menu = &s.Add<MenuUI>("MenuUI");
-            auto* mp = &s.Add<MultiplayerLogic>("MultiplayerLogic");
-            ui = &s.Add<GameUI>("GameUI");
-            logic = &s.Add<GameLogic>("GameLogic");
-            ads->rouletteLogic = wheel;
-            profile->menuUiScr = menu;
-            ui->logicScript = logic;
-            ui->menuUiScript = menu;
-            ui->soundScript = sound;
-            logic->uiScript = ui;
-            logic->mpLogic = mp;
-            logic->soundScript = sound;
-            mp->logicScript = logic;
+            Wire(s);
             Bind(s);
         });
         std::vector<std::shared_ptr<Quest>> all;
@@ -264,7 +199,7 @@ struct GameScreen {
     }
 
     void Bind(host::Scene& scene) {
-        RegisterLogicActions(scene.GetEngine(), *logic);
+        logic->RegisterActions(scene.GetEngine());
         auto source = host::Layout::FromResources(*t.resources);
         std::string error;
         host::Element* game =

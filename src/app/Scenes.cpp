@@ -59,59 +59,6 @@ host::Element* LoadLayout(host::Scene& scene, const host::AnimatorLibrary& anima
     return e;
 }
 
-bool IntArg(const std::vector<std::string>& args, int& out) {
-    if (args.size() != 1 || args[0].empty()) return false;
-    char* end = nullptr;
-    long v = std::strtol(args[0].c_str(), &end, 10);
-    if (*end || v < -1000000 || v > 1000000) return false;
-    out = static_cast<int>(v);
-    return true;
-}
-
-// The game rules' operations by name, for the console and the unattended drivers (the game
-// screen binds the same names to its controls).
-void RegisterGameActions(host::Engine& engine, GameLogic& logic) {
-    engine.UnregisterActionsWithPrefix("GameLogic.");
-    auto plain = [&](const char* name, void (GameLogic::*op)()) {
-        engine.RegisterAction(std::string("GameLogic.") + name,
-                              [&logic, op](const std::vector<std::string>&) { (logic.*op)(); });
-    };
-    auto withInt = [&](const char* name, void (GameLogic::*op)(int)) {
-        engine.RegisterAction(std::string("GameLogic.") + name, [&logic, op, name](const std::vector<std::string>& a) {
-            int v = 0;
-            if (!IntArg(a, v)) {
-                host::Log::Error("GameLogic", std::string(name) + " takes one whole number");
-                return;
-            }
-            (logic.*op)(v);
-        });
-    };
-    engine.RegisterAction("GameLogic.SetGameMode", [&logic](const std::vector<std::string>& a) {
-        logic.SetGameMode(a.empty() ? std::string() : a[0]);
-    });
-    engine.RegisterAction("GameLogic.NewGame", [&logic](const std::vector<std::string>& a) {
-        logic.NewGame(!a.empty() && a[0] == "true");
-    });
-    engine.RegisterAction("GameLogic.ContinueGame", [&logic](const std::vector<std::string>& a) {
-        logic.ContinueGame(a.empty() || a[0] != "false");
-    });
-    withInt("ChooseAnswer", &GameLogic::ChooseAnswer);
-    withInt("AgreedAnswer", &GameLogic::AgreedAnswer);
-    withInt("LikeQuestion", &GameLogic::LikeQuestion);
-    plain("ShowTakeMoneyAlert", &GameLogic::ShowTakeMoneyAlert);
-    plain("TakeMoney", &GameLogic::TakeMoney);
-    plain("GameOver", &GameLogic::GameOver);
-    plain("UseRewardedVideoToContinue", &GameLogic::UseRewardedVideoToContinue);
-    plain("SendBadQuestion", &GameLogic::SendBadQuestion);
-    plain("StartTimer", &GameLogic::StartTimer);
-    plain("UseHintFiftyFifty", &GameLogic::UseHintFiftyFifty);
-    plain("UseHintZal", &GameLogic::UseHintZal);
-    plain("UseHintCall", &GameLogic::UseHintCall);
-    plain("UseHintSecondChance", &GameLogic::UseHintSecondChance);
-    plain("UseHintReplaceQuestion", &GameLogic::UseHintReplaceQuestion);
-    plain("UseHintFreezeTimer", &GameLogic::UseHintFreezeTimer);
-}
-
 void BuildLoading(host::Scene& scene, const host::AnimatorLibrary& animators) {
     auto& consent = scene.Add<ConsentSystem>("ConsentSystem");
     if (!LoadLayout(scene, animators, "loading")) return;
@@ -157,7 +104,7 @@ void BuildGame(host::Scene& scene, const host::AnimatorLibrary& animators) {
     mp.logicScript = &logic;
     analytics.currentLevel = [&stats] { return stats.GetCurrentLevel(); };
     stats.updateDuelWins = [&cloud] { cloud.UpdateDuelWins(); };
-    RegisterGameActions(engine, logic);
+    logic.RegisterActions(engine);
 
     menu.gameLogic = &logic;
     menu.mpLogic = &mp;

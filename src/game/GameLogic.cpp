@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "engagement/AdvertismentLogic.h"
 #include "game/GameUI.h"
 #include "game/MoneyLadder.h"
+#include "host/engine.h"
 #include "host/host.h"
 #include "host/log.h"
 #include "host/prefs.h"
@@ -951,4 +953,61 @@ void GameLogic::WriteState(nlohmann::json& out) const {
     out["forChanceHint"] = forChanceHint;
     out["forReplaceHint"] = forReplaceHint;
     out["forFreezeHint"] = forFreezeHint;
+}
+
+namespace {
+
+// One whole-number argument of an action.
+bool IntArg(const std::vector<std::string>& args, int& out) {
+    if (args.size() != 1 || args[0].empty()) return false;
+    char* end = nullptr;
+    long v = std::strtol(args[0].c_str(), &end, 10);
+    if (*end || v < -1000000 || v > 1000000) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
+void GameLogic::RegisterActions(host::Engine& engine) {
+    GameLogic& logic = *this;
+    engine.UnregisterActionsWithPrefix("GameLogic.");
+    auto plain = [&](const char* name, void (GameLogic::*op)()) {
+        engine.RegisterAction(std::string("GameLogic.") + name,
+                              [&logic, op](const std::vector<std::string>&) { (logic.*op)(); });
+    };
+    auto withInt = [&](const char* name, void (GameLogic::*op)(int)) {
+        engine.RegisterAction(std::string("GameLogic.") + name, [&logic, op, name](const std::vector<std::string>& a) {
+            int v = 0;
+            if (!IntArg(a, v)) {
+                host::Log::Error("GameLogic", std::string(name) + " takes one whole number");
+                return;
+            }
+            (logic.*op)(v);
+        });
+    };
+    engine.RegisterAction("GameLogic.SetGameMode", [&logic](const std::vector<std::string>& a) {
+        logic.SetGameMode(a.empty() ? std::string() : a[0]);
+    });
+    engine.RegisterAction("GameLogic.NewGame", [&logic](const std::vector<std::string>& a) {
+        logic.NewGame(!a.empty() && a[0] == "true");
+    });
+    engine.RegisterAction("GameLogic.ContinueGame", [&logic](const std::vector<std::string>& a) {
+        logic.ContinueGame(a.empty() || a[0] != "false");
+    });
+    withInt("ChooseAnswer", &GameLogic::ChooseAnswer);
+    withInt("AgreedAnswer", &GameLogic::AgreedAnswer);
+    withInt("LikeQuestion", &GameLogic::LikeQuestion);
+    plain("ShowTakeMoneyAlert", &GameLogic::ShowTakeMoneyAlert);
+    plain("TakeMoney", &GameLogic::TakeMoney);
+    plain("GameOver", &GameLogic::GameOver);
+    plain("UseRewardedVideoToContinue", &GameLogic::UseRewardedVideoToContinue);
+    plain("SendBadQuestion", &GameLogic::SendBadQuestion);
+    plain("StartTimer", &GameLogic::StartTimer);
+    plain("UseHintFiftyFifty", &GameLogic::UseHintFiftyFifty);
+    plain("UseHintZal", &GameLogic::UseHintZal);
+    plain("UseHintCall", &GameLogic::UseHintCall);
+    plain("UseHintSecondChance", &GameLogic::UseHintSecondChance);
+    plain("UseHintReplaceQuestion", &GameLogic::UseHintReplaceQuestion);
+    plain("UseHintFreezeTimer", &GameLogic::UseHintFreezeTimer);
 }

@@ -27,6 +27,7 @@
 #include "questions/Quest.h"
 
 namespace host {
+class Engine;
 class Random;
 }
 class MultiplayerLogic;
@@ -34,6 +35,10 @@ class SoundControl;
 
 class GameLogic : public host::Component {
  public:
+    // The rules' operations by name ("GameLogic.ChooseAnswer(2)"), for the screen's
+    // controls, the console and the unattended drivers.
+    void RegisterActions(host::Engine& engine);
+
     GameUI* uiScript = nullptr;
     MultiplayerLogic* mpLogic = nullptr;
     std::string gameMode;

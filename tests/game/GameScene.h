@@ -39,6 +39,7 @@
 #include "progression/RateSingleton.h"
 #include "progression/Roulette.h"
 #include "questions/QuestionsHolder.h"
+#include "support/GameWiring.h"
 
 namespace game_test {
 
@@ -88,7 +89,7 @@ class LogLines {
     std::vector<std::string> lines_;
 };
 
-struct GameScene {
+struct GameScene : game_wiring::GameParts {
     // `prepare` runs on the host before the scene is built (resources, preferences); `build`
     // after the components are wired, inside the scene's build (layouts, binding).
     using Prepare = std::function<void(testing::TestHost&)>;
@@ -97,46 +98,12 @@ struct GameScene {
     // `perDifficulty` questions of each difficulty 1..15, ids d * 100 + k.
     explicit GameScene(int perDifficulty = 2, Prepare prepare = {}, Build build = {}) {
         t.clock.SetFrameStep(0.125);
-        t.settings.Set("web.baseAddress", "http://127.0.0.1:9");
-        t.settings.Set("edition.packageIdPrefix", "com.velquor.quiz.");
-        for (const char* id : {"appId", "bannerId", "interstitialId", "rewardedVideoId"})
-            t.settings.Set(AdsSingleton::IdKey("EN", id), std::string("test-") + id);
-        t.settings.Set(std::string(LeaderboardsGP::kLeaderboardKey), "lb.bank");
-        t.settings.Set(std::string(LeaderboardsGP::kDailyKey), "lb.daily");
-        t.settings.Set(std::string(LeaderboardsGP::kOriginalKey), "lb.original");
-        t.settings.Set(std::string(LeaderboardsGP::kTimeBasedKey), "lb.time");
-        t.http->AnswerOthers(testing::FakeHttp::Response::Ok());
-        EXPECT_EQ(t.securePrefs->Open("Vq7#stud1o!Lx", "n1ghtSh0w5"), "");
-        t.prefs->SetString("language", "EN");
+        EXPECT_EQ(game_wiring::PrepareHost(t), "");
         t.prefs->SetInt("progressAnimation", 0);
-        t.prefs->SetInt("tutorialShown", 1);
         if (prepare) prepare(t);
 
         t.NewScene("Game", [this, build](host::Scene& s) {
-            s.Add<Localisation>("Localisation");
-            bank = &s.Add<QuestionsHolder>("QuestionsHolder");
-            s.Add<MainAnalytics>("MainAnalytics");
-            stats = &s.Add<GameStats>("GameStats");
-            ads = &s.Add<AdsSingleton>("AdsSingleton");
-            promo = &s.Add<AdvertismentLogic>("AdvertismentLogic");
-            boards = &s.Add<LeaderboardsGP>("LeaderboardsGP");
-            profile = &s.Add<CloudProfileSingleton>("CloudProfileSingleton");
-            rate = &s.Add<RateSingleton>("RateSingleton");
-            wheel = &s.Add<Roulette>("Roulette");
-            sound = &s.Add<SoundControl>("SoundControl");
-            menu = &s.Add<MenuUI>("MenuUI");
-            mp = &s.Add<MultiplayerLogic>("MultiplayerLogic");
-            ui = &s.Add<GameUI>("GameUI");
-            logic = &s.Add<GameLogic>("GameLogic");
-            ads->rouletteLogic = wheel;
-            profile->menuUiScr = menu;
-            ui->logicScript = logic;
-            ui->menuUiScript = menu;
-            ui->soundScript = sound;
-            logic->uiScript = ui;
-            logic->mpLogic = mp;
-            logic->soundScript = sound;
-            mp->logicScript = logic;
+            Wire(s);
             if (build) build(s, *this);
         });
         std::vector<std::shared_ptr<Quest>> all;
@@ -180,19 +147,6 @@ struct GameScene {
     }
 
     testing::TestHost t;
-    QuestionsHolder* bank = nullptr;
-    GameStats* stats = nullptr;
-    AdsSingleton* ads = nullptr;
-    AdvertismentLogic* promo = nullptr;
-    LeaderboardsGP* boards = nullptr;
-    CloudProfileSingleton* profile = nullptr;
-    RateSingleton* rate = nullptr;
-    Roulette* wheel = nullptr;
-    SoundControl* sound = nullptr;
-    MenuUI* menu = nullptr;
-    MultiplayerLogic* mp = nullptr;
-    GameUI* ui = nullptr;
-    GameLogic* logic = nullptr;
 };
 
 }  // namespace game_test

@@ -56,38 +56,9 @@ void AddScreens(testing::TestHost& t) {
                          ReadFile(data / "Localisation" / "DictionaryEN.json"));
 }
 
-// The rules' operations the layout's buttons name, as the game's scene builder registers them.
-void RegisterLogicActions(host::Engine& engine, GameLogic& logic) {
-    using Args = std::vector<std::string>;
-    auto number = [](const Args& a) { return a.empty() ? 0 : std::stoi(a[0]); };
-    const std::pair<const char*, void (GameLogic::*)()> plain[] = {
-        {"UseHintFiftyFifty", &GameLogic::UseHintFiftyFifty},
-        {"UseHintZal", &GameLogic::UseHintZal},
-        {"UseHintCall", &GameLogic::UseHintCall},
-        {"UseHintSecondChance", &GameLogic::UseHintSecondChance},
-        {"UseRewardedVideoToContinue", &GameLogic::UseRewardedVideoToContinue},
-        {"ShowTakeMoneyAlert", &GameLogic::ShowTakeMoneyAlert},
-        {"TakeMoney", &GameLogic::TakeMoney},
-        {"SendBadQuestion", &GameLogic::SendBadQuestion},
-    };
-    for (const auto& [name, op] : plain)
-        engine.RegisterAction(std::string("GameLogic.") + name,
-                              [&logic, op = op](const Args&) { (logic.*op)(); });
-    const std::pair<const char*, void (GameLogic::*)(int)> withNumber[] = {
-        {"ChooseAnswer", &GameLogic::ChooseAnswer},
-        {"AgreedAnswer", &GameLogic::AgreedAnswer},
-        {"LikeQuestion", &GameLogic::LikeQuestion},
-    };
-    for (const auto& [name, op] : withNumber)
-        engine.RegisterAction(std::string("GameLogic.") + name,
-                              [&logic, op = op, number](const Args& a) { (logic.*op)(number(a)); });
-    engine.RegisterAction("GameLogic.NewGame",
-                          [&logic](const Args& a) { logic.NewGame(!a.empty() && a[0] == "true"); });
-}
-
 // Loads both layouts into the scene's root and binds them, as the game's scene builder does.
 void BuildScreen(host::Scene& scene, GameScene& g) {
-    RegisterLogicActions(scene.GetEngine(), *g.logic);
+    g.logic->RegisterActions(scene.GetEngine());
     auto source = host::Layout::FromResources(*g.t.resources);
     std::string error;
     host::Element* game =

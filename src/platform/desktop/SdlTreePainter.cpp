@@ -248,7 +248,11 @@ bool SdlTreePainter::ComposeFromCache(const SDL_Rect& area) {
     const uint32_t b = backdropRecords_;
     if (b == 0 || b >= records_.size() || !composite_) return false;
     const Record& rec = records_[b];
-    if (!rec.group || rec.element != compositeOf_ || compositeBackdrop_ != backdropGeneration_)
+    // The kept picture is the group at full opacity: it also serves the frame where a
+    // fade-in ends, the group then drawn as it is.
+    const bool opaque = !rec.group && rec.element->alpha >= 1.0f;
+    if ((!rec.group && !opaque) || rec.element != compositeOf_ ||
+        compositeBackdrop_ != backdropGeneration_)
         return false;
     // The picture must hold all of the group that falls in the area; outside the group
     // the area is the backdrop.
@@ -260,7 +264,11 @@ bool SdlTreePainter::ComposeFromCache(const SDL_Rect& area) {
     SyncDirect();
     if (!SDL_IntersectRect(&area, &compositeArea_, &inside) || !Same(inside, area))
         SdlBlitter::CopyArea(frame_, backdrop_, area);
-    if (!Empty(reach)) SdlBlitter::Mix(frame_, backdrop_, composite_, reach, rec.element->alpha);
+    if (Empty(reach)) return true;
+    if (opaque)
+        SdlBlitter::CopyArea(frame_, composite_, reach);
+    else
+        SdlBlitter::Mix(frame_, backdrop_, composite_, reach, rec.element->alpha);
     return true;
 }
 
