@@ -109,22 +109,15 @@ json AutomationConsole::Advance(double seconds) {
             ++frames;
         }
     } else {
-        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < until && !finished_) {
-            if (!engine.Frame()) finished_ = true;
-            ++frames;
-            std::this_thread::sleep_for(std::chrono::milliseconds(16));
-        }
+        frames = RunForRealTime(seconds);
     }
     engine.SetDrawEveryFrame(true);
     engine.Draw();
     return json{{"ok", true}, {"frames", frames}};
 }
 
-json AutomationConsole::Wait(double seconds) {
-    if (seconds < 0 || seconds > 60) return Fail("wait takes 0 to 60 seconds");
+long AutomationConsole::RunForRealTime(double seconds) {
     host::Engine& engine = *host_.engine;
-    engine.SetDrawEveryFrame(false);
     long frames = 0;
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < until && !finished_) {
@@ -132,6 +125,14 @@ json AutomationConsole::Wait(double seconds) {
         ++frames;
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
+    return frames;
+}
+
+json AutomationConsole::Wait(double seconds) {
+    if (seconds < 0 || seconds > 60) return Fail("wait takes 0 to 60 seconds");
+    host::Engine& engine = *host_.engine;
+    engine.SetDrawEveryFrame(false);
+    const long frames = RunForRealTime(seconds);
     engine.SetDrawEveryFrame(true);
     engine.Draw();
     return json{{"ok", true}, {"frames", frames}};

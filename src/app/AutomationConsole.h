@@ -37,6 +37,8 @@ class AutomationConsole {
     // Frames for `seconds` of real time, whatever the clock: for work done outside the
     // game's frames (a voice engine starting on its own thread).
     nlohmann::json Wait(double seconds);
+    // Frames at about 60 a second for `seconds` of real time; the number run.
+    long RunForRealTime(double seconds);
     nlohmann::json Press(const std::string& action);
     nlohmann::json Type(const std::string& element, const std::string& text);
     nlohmann::json Ui(const std::string& root);

@@ -73,6 +73,11 @@ void SpeechDemoScene::Stop() {
 void SpeechDemoScene::Back() { GetScene().GetEngine().LoadScene(kGameScene); }
 
 void SpeechDemoScene::Update() {
+    // The labels follow the reader's state, which changes once or twice in a visit.
+    int state = -2;
+    if (reader) state = reader->_initializeError ? -1 : static_cast<int>(reader->_localeStrings.size());
+    if (state == shownState_) return;
+    shownState_ = state;
     std::string status, voices;
     if (!reader) {
         status = "No voice on this device";
@@ -87,7 +92,6 @@ void SpeechDemoScene::Update() {
         if (reader->_localeStrings.size() > kVoicesShown)
             voices += " … +" + std::to_string(reader->_localeStrings.size() - kVoicesShown);
     }
-    if (status == shownStatus_) return;
     shownStatus_ = status;
     if (speechStatus) speechStatus->SetText(status);
     if (speechVoices) speechVoices->SetText(voices);

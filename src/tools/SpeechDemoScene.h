@@ -43,5 +43,6 @@ class SpeechDemoScene : public host::Component {
  private:
     std::string Text() const;
     std::string shownStatus_;
+    int shownState_ = -3;  // what the labels show: -2 no reader, -1 failed, else voices
     int backHandler_ = 0;
 };

@@ -443,7 +443,10 @@ void SdlTreePainter::Draw(const host::Element& e, const host::Rect& r, Transform
                 return;
             }
             below = GroupSurface(groupDepth_);
-            if (!below) return;
+            if (!below) {  // no memory for it: the group is left out of this frame
+                if (rec) cursor_ = rec->end;
+                return;
+            }
             SyncDirect();
             SdlBlitter::CopyArea(below, frame_, groupArea);
             ++groupDepth_;
