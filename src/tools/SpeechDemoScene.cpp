@@ -40,7 +40,8 @@ void SpeechDemoScene::Start() {
     // Something to read in the edition's own language: one of its quotes.
     if (speechText && speechText->Text().empty() && Localisation::_instance)
         speechText->SetText(Localisation::_instance->GetQuote());
-    if (Localisation::_instance && speechText) speechText->font = Localisation::_instance->GetLabelFont();
+    if (Localisation::_instance && speechText)
+        speechText->font = Localisation::_instance->GetLabelFont();
     backHandler_ = GetScene().GetEngine().AddBackHandler([this] {
         Back();
         return true;
@@ -52,7 +53,9 @@ void SpeechDemoScene::OnDestroy() {
     backHandler_ = 0;
 }
 
-std::string SpeechDemoScene::Text() const { return speechText ? speechText->Text() : std::string(); }
+std::string SpeechDemoScene::Text() const {
+    return speechText ? speechText->Text() : std::string();
+}
 
 void SpeechDemoScene::Speak() {
     if (!reader) return host::Log::Error(kTag, "no reader in this scene");
@@ -75,7 +78,8 @@ void SpeechDemoScene::Back() { GetScene().GetEngine().LoadScene(kGameScene); }
 void SpeechDemoScene::Update() {
     // The labels follow the reader's state, which changes once or twice in a visit.
     int state = -2;
-    if (reader) state = reader->_initializeError ? -1 : static_cast<int>(reader->_localeStrings.size());
+    if (reader)
+        state = reader->_initializeError ? -1 : static_cast<int>(reader->_localeStrings.size());
     if (state == shownState_) return;
     shownState_ = state;
     std::string status, voices;
