@@ -40,6 +40,7 @@
 #include "questions/Quest.h"
 #include "questions/QuestionsHolder.h"
 #include "support/GameWiring.h"
+#include "BenchFolder.h"
 
 namespace {
 
@@ -87,21 +88,10 @@ struct LoopScene : game_wiring::GameParts {
 // A fresh preferences file for the desktop-store variant, removed with its journal.
 class TempPrefsFile {
  public:
-    TempPrefsFile() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/velquor-loop-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (::mkdtemp(name.data())) folder_ = name.data();
-    }
-    ~TempPrefsFile() {
-        std::error_code ec;
-        if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
-    }
-    std::string Path() const { return folder_ + "/prefs.db"; }
+    std::string Path() const { return folder_.File("prefs.db"); }
 
  private:
-    std::string folder_;
+    BenchFolder folder_{"velquor-loop"};
 };
 
 // range(0): 0 plays on the testing host's in-memory store, 1 on the desktop SQLite store,

@@ -13,27 +13,9 @@
 #include "host/log.h"
 #include "platform/desktop/SodiumSecurePrefs.h"
 #include "platform/desktop/SqlitePrefs.h"
+#include "BenchFolder.h"
 
 namespace {
-
-class BenchFolder {
- public:
-    BenchFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/velquor-bench-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (::mkdtemp(name.data())) path_ = name.data();
-    }
-    ~BenchFolder() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-    std::string path_;
-};
 
 BenchFolder& Folder() {
     static BenchFolder folder;

@@ -32,6 +32,7 @@
 #include "platform/testing/TestHost.h"
 #include "questions/Quest.h"
 #include "questions/QuestionsHolder.h"
+#include "BenchFolder.h"
 
 // --- counting allocator ---
 //
@@ -148,28 +149,9 @@ const std::string& Database() {
     return text;
 }
 
-// A scratch folder for the generated databases and the preferences file, removed at exit.
-class BenchFolder {
- public:
-    BenchFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/velquor-qbench-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (::mkdtemp(name.data())) path_ = name.data();
-    }
-    ~BenchFolder() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-    std::string path_;
-};
-
+// The generated databases and the preferences file, removed at exit.
 BenchFolder& Folder() {
-    static BenchFolder folder;
+    static BenchFolder folder("velquor-qbench");
     return folder;
 }
 

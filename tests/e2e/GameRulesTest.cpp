@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -80,9 +81,11 @@ class GameRules : public ::testing::Test {
    protected:
     fs::path dir;
     void SetUp() override {
+        // A parameterised test's name holds a "/": one folder per case, not a nested one.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
         dir = fs::temp_directory_path() /
-              ("velquor-rules-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              ("velquor-rules-" + std::to_string(::getpid()) + "-" + name);
         fs::remove_all(dir);
     }
     void TearDown() override { fs::remove_all(dir); }

@@ -129,6 +129,16 @@ fs::path ShotDir() {
     return p;
 }
 
+// The shots of a run go to one folder, removed when the run ends.
+class ShotDirCleanup : public ::testing::Environment {
+   public:
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(ShotDir(), ec);
+    }
+};
+const auto* const kShotCleanup = ::testing::AddGlobalTestEnvironment(new ShotDirCleanup);
+
 }  // namespace
 
 TEST(GameScreen, EveryElementAndButtonActionBindsAndTheScreenWaitsHidden) {
