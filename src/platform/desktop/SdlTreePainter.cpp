@@ -179,7 +179,7 @@ bool SdlTreePainter::Paint(const host::Element& root, const SDL_Rect& viewport,
     const bool keepBackdrop =
         retained && first > backdropRecords_ &&
         (backdropRecords_ == 0 ? firstStreak_ >= 2 || fading : firstStreak_ >= kDeeperStreak) &&
-        EnsureBackdrop();
+        EnsureSurface(backdrop_);
 
     clips_.assign(1, output);
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -376,8 +376,6 @@ void SdlTreePainter::Extend(const SDL_FRect& r, float rotation, const SDL_FPoint
     Record& rec = records_[current_];
     rec.bounds = Union(rec.bounds, out);
 }
-
-bool SdlTreePainter::EnsureBackdrop() { return EnsureSurface(backdrop_); }
 
 bool SdlTreePainter::CoversFrame(const host::Element& root) {
     if (!root.Active() || root.alpha < 1 || root.scale != 1 || root.tint.a != 255 || root.Parent())

@@ -97,7 +97,6 @@ class SdlTreePainter {
     bool Damage(std::vector<SDL_Rect>& areas, uint32_t& first) const;
     // Grows the surveyed element's bounds by what a copy or fill to `r` touches.
     void Extend(const SDL_FRect& r, float rotation = 0, const SDL_FPoint* center = nullptr);
-    bool EnsureBackdrop();
     // A surface of the frame's size and format, made when missing or of another size.
     bool EnsureSurface(SDL_Surface*& surface);
     // Where a group at this nesting depth keeps what lay beneath it.
