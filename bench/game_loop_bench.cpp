@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "BenchFolder.h"
 #include "audio/SoundControl.h"
 #include "duel/MultiplayerLogic.h"
 #include "engagement/AdsSingleton.h"
@@ -40,7 +41,6 @@
 #include "questions/Quest.h"
 #include "questions/QuestionsHolder.h"
 #include "support/GameWiring.h"
-#include "BenchFolder.h"
 
 namespace {
 

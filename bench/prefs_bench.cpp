@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "BenchFolder.h"
 #include "host/log.h"
 #include "platform/desktop/SodiumSecurePrefs.h"
 #include "platform/desktop/SqlitePrefs.h"
-#include "BenchFolder.h"
 
 namespace {
 

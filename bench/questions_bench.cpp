@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFolder.h"
 #include "host/log.h"
 #include "host/scene.h"
 #include "platform/desktop/SqlitePrefs.h"
@@ -32,7 +33,6 @@
 #include "platform/testing/TestHost.h"
 #include "questions/Quest.h"
 #include "questions/QuestionsHolder.h"
-#include "BenchFolder.h"
 
 // --- counting allocator ---
 //

@@ -13,12 +13,14 @@
 namespace fs = std::filesystem;
 
 static void BM_StartupToFirstMenuFrame(benchmark::State& state) {
-    fs::path dir = fs::temp_directory_path() / ("velquor-bench-startup-" + std::to_string(::getpid()));
+    fs::path dir =
+        fs::temp_directory_path() / ("velquor-bench-startup-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     fs::path script = dir / "script.txt";
     std::ofstream(script) << "frames 1\nquit\n";
-    std::string cmd = std::string(VELQUOR_BINARY) + " --headless --virtual-time --seed 1 --data-dir '" +
-                      (dir / "data").string() + "' --script '" + script.string() + "' 2>/dev/null";
+    std::string cmd = std::string(VELQUOR_BINARY) +
+                      " --headless --virtual-time --seed 1 --data-dir '" + (dir / "data").string() +
+                      "' --script '" + script.string() + "' 2>/dev/null";
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         FILE* p = popen(cmd.c_str(), "r");
@@ -40,6 +42,9 @@ static void BM_StartupToFirstMenuFrame(benchmark::State& state) {
     }
     fs::remove_all(dir);
 }
-BENCHMARK(BM_StartupToFirstMenuFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartupToFirstMenuFrame)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 BENCHMARK_MAIN();

@@ -193,7 +193,8 @@ json AutomationConsole::Pref(const std::string& key, bool secure) {
     // A text and an integer are stored apart: a read of the other kind gives the default.
     static const std::string kMarker = "\x01no text\x01";
     if (secure) {
-        if (!host_.securePrefs || !host_.securePrefs->IsOpen()) return Fail("the encrypted store is not open");
+        if (!host_.securePrefs || !host_.securePrefs->IsOpen())
+            return Fail("the encrypted store is not open");
         if (host_.securePrefs->HasKey(key)) {
             std::string s = host_.securePrefs->GetString(key, kMarker);
             value = s == kMarker ? json(host_.securePrefs->GetInt(key)) : json(s);
@@ -220,7 +221,8 @@ json AutomationConsole::Time(const std::string& args) {
     in >> what >> value;
     if (what == "set") {
         host::TimePoint t;
-        if (!host::ParseIso8601(value.c_str(), t)) return Fail("time set takes an ISO 8601 time, e.g. 2027-01-02T07:00:00Z");
+        if (!host::ParseIso8601(value.c_str(), t))
+            return Fail("time set takes an ISO 8601 time, e.g. 2027-01-02T07:00:00Z");
         virtualClock_->SetUtc(t);
         return json{{"ok", true}, {"utc", host::FormatIso8601(t)}};
     }

@@ -14,10 +14,10 @@
 namespace host {
 class VirtualClock;
 class Element;
-}
+}  // namespace host
 
 class AutomationConsole {
-   public:
+ public:
     // `virtualClock` is null when the game runs on the system clock. `setOnline` switches
     // the ping and reachability layers (net up / net down).
     AutomationConsole(host::Host& host, host::VirtualClock* virtualClock,
@@ -31,7 +31,7 @@ class AutomationConsole {
 
     static nlohmann::json DescribeTree(const host::Element& e);
 
-   private:
+ private:
     nlohmann::json Advance(double seconds);
     nlohmann::json Frames(long count);
     // Frames for `seconds` of real time, whatever the clock: for work done outside the

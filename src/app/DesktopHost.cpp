@@ -70,8 +70,9 @@ std::string SpeechVoice(const std::string& edition, const host::Settings& settin
 std::string UpperEdition(std::string code) {
     std::transform(code.begin(), code.end(), code.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    code.erase(std::remove_if(code.begin(), code.end(), [](char c) { return c == '\n' || c == '\r'; }),
-               code.end());
+    code.erase(
+        std::remove_if(code.begin(), code.end(), [](char c) { return c == '\n' || c == '\r'; }),
+        code.end());
     return code;
 }
 
@@ -107,7 +108,8 @@ DesktopHost::DesktopHost(const Options& options) : parts_(std::make_unique<Parts
     for (const std::string& folder : folders) {
         std::error_code ec;
         if (!fs::is_directory(fs::path(folder) / "config", ec)) continue;
-        for (const std::string& problem : settings_.LoadFolder((fs::path(folder) / "config").string()))
+        for (const std::string& problem :
+             settings_.LoadFolder((fs::path(folder) / "config").string()))
             host::Log::Error("Settings", problem);
     }
     settings_.ApplyEnvironment();
@@ -148,12 +150,14 @@ DesktopHost::DesktopHost(const Options& options) : parts_(std::make_unique<Parts
     } else {
         p.clock = std::make_unique<desktop::SystemClock>();
     }
-    uint64_t seed = options.hasSeed
-                        ? options.seed
-                        : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    uint64_t seed =
+        options.hasSeed
+            ? options.seed
+            : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     p.random = std::make_unique<host::PcgRandom>(seed);
 
-    p.prefs = std::make_unique<desktop::SqlitePrefs>((fs::path(dataDir_) / "prefs.sqlite").string());
+    p.prefs =
+        std::make_unique<desktop::SqlitePrefs>((fs::path(dataDir_) / "prefs.sqlite").string());
     p.securePrefs = std::make_unique<desktop::SodiumSecurePrefs>(*p.prefs);
 
     desktop::SdlScreenOptions so;
@@ -164,7 +168,8 @@ DesktopHost::DesktopHost(const Options& options) : parts_(std::make_unique<Parts
     so.resources = resources;
     p.screen = std::make_unique<desktop::SdlScreen>(so);
     if (!p.screen->Ok()) {
-        error_ = options.headless ? "cannot set up off-screen drawing" : "cannot open a window (no display?)";
+        error_ = options.headless ? "cannot set up off-screen drawing"
+                                  : "cannot open a window (no display?)";
         return;
     }
 
@@ -176,14 +181,16 @@ DesktopHost::DesktopHost(const Options& options) : parts_(std::make_unique<Parts
     desktop::DesktopApp::Options appOptions;
     appOptions.userDataFolder = dataDir_;
     appOptions.storeWebPrefix = settings_.Get("edition.storeWebPrefix");
-    if (options.control || !options.script.empty()) appOptions.linkLog = (fs::path(dataDir_) / "links.log").string();
+    if (options.control || !options.script.empty())
+        appOptions.linkLog = (fs::path(dataDir_) / "links.log").string();
     p.app = std::make_unique<desktop::DesktopApp>(appOptions);
 
     p.gamesService = std::make_unique<desktop::LocalGamesService>(dataDir_);
     p.playerBackend = std::make_unique<desktop::HttpPlayerBackend>(
         *p.http, desktop::HttpPlayerBackend::Config{settings_.Get("web.baseAddress"), edition_});
     host::Clock* clock = p.clock.get();
-    p.adNetwork = std::make_unique<desktop::LocalAdNetwork>(*p.random, [clock] { return clock->RealTime(); });
+    p.adNetwork =
+        std::make_unique<desktop::LocalAdNetwork>(*p.random, [clock] { return clock->RealTime(); });
     p.push = std::make_unique<desktop::LocalPush>(dataDir_, *p.clock);
     desktop::EspeakSpeech::Options speechOptions;
     speechOptions.voice = SpeechVoice(edition_, settings_);
@@ -195,7 +202,8 @@ DesktopHost::DesktopHost(const Options& options) : parts_(std::make_unique<Parts
     p.ping = std::make_unique<desktop::IcmpPing>();
     desktop::WebReachability::Options reach;
     reach.now = [clock] { return clock->RealTime(); };  // rechecks follow a virtual clock too
-    p.reachability = std::make_unique<desktop::WebReachability>(*p.http, settings_.Get("web.baseAddress"), reach);
+    p.reachability = std::make_unique<desktop::WebReachability>(
+        *p.http, settings_.Get("web.baseAddress"), reach);
 
     host_.clock = p.clock.get();
     host_.random = p.random.get();
@@ -219,7 +227,8 @@ DesktopHost::DesktopHost(const Options& options) : parts_(std::make_unique<Parts
                                                    [clock] { return clock->RealTime(); });
     host_.scheduler = scheduler_.get();
     engine_ = std::make_unique<host::Engine>(host_);
-    // The backend's answers come after the HTTP client has moved them (the engine polls HTTP first).
+    // The backend's answers come after the HTTP client has moved them (the engine polls HTTP
+    // first).
     engine_->AddPoller([&p] {
         p.gamesService->Poll();
         p.playerBackend->Poll();
@@ -229,7 +238,8 @@ DesktopHost::DesktopHost(const Options& options) : parts_(std::make_unique<Parts
         p.ping->Poll();
         p.reachability->Poll();
     });
-    host::Log::Info("App", "Velquor " VELQUOR_VERSION " edition " + edition_ + ", data in " + dataDir_);
+    host::Log::Info("App",
+                    "Velquor " VELQUOR_VERSION " edition " + edition_ + ", data in " + dataDir_);
 }
 
 DesktopHost::~DesktopHost() {

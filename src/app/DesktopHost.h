@@ -15,10 +15,10 @@ class VirtualClock;
 class Scheduler;
 class Engine;
 class Resources;
-}
+}  // namespace host
 
 class DesktopHost {
-   public:
+ public:
     // Sets everything up; Error() tells what went wrong when the game cannot start.
     explicit DesktopHost(const Options& options);
     ~DesktopHost();
@@ -40,7 +40,7 @@ class DesktopHost {
     // while running from the build tree, the installed folder otherwise.
     static std::vector<std::string> DataFolders();
 
-   private:
+ private:
     struct Parts;
     std::unique_ptr<Parts> parts_;
     host::Host host_;

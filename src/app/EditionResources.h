@@ -7,7 +7,7 @@
 #include "host/resources.h"
 
 class EditionResources : public host::Resources {
-   public:
+ public:
     EditionResources(const host::Resources& inner, std::string edition)
         : inner_(inner), edition_(std::move(edition)) {}
 
@@ -15,13 +15,19 @@ class EditionResources : public host::Resources {
         if (path == "lang") return edition_ + "\n";
         return inner_.LoadText(path);
     }
-    std::optional<host::Bytes> LoadBytes(std::string_view path) const override { return inner_.LoadBytes(path); }
-    std::optional<host::Bytes> LoadPicture(std::string_view path) const override { return inner_.LoadPicture(path); }
+    std::optional<host::Bytes> LoadBytes(std::string_view path) const override {
+        return inner_.LoadBytes(path);
+    }
+    std::optional<host::Bytes> LoadPicture(std::string_view path) const override {
+        return inner_.LoadPicture(path);
+    }
     std::string BundlesFolder() const override { return inner_.BundlesFolder(); }
-    std::unique_ptr<host::Package> OpenPackage(std::string_view name) const override { return inner_.OpenPackage(name); }
+    std::unique_ptr<host::Package> OpenPackage(std::string_view name) const override {
+        return inner_.OpenPackage(name);
+    }
     std::string InstallDataFolder() const override { return inner_.InstallDataFolder(); }
 
-   private:
+ private:
     const host::Resources& inner_;
     std::string edition_;
 };

@@ -68,7 +68,8 @@ Options Options::Parse(int argc, const char* const* argv) {
 
 std::string Options::Usage() {
     return "usage: velquor [options]\n"
-           "  --edition CODE     play another edition (EN, BR, CO, DE, ES, FR, GB, GR, HU, IT, NL,\n"
+           "  --edition CODE     play another edition (EN, BR, CO, DE, ES, FR, GB, GR, HU, IT, "
+           "NL,\n"
            "                     PL, PR, RO, RU, TRI, VIE, CZ); default: the build's edition\n"
            "  --data-dir DIR     where stores, the log and the device id live\n"
            "                     (default $XDG_DATA_HOME/velquor/<edition>)\n"

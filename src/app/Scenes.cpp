@@ -11,9 +11,17 @@
 #include "engagement/ConsentSystem.h"
 #include "game/GameLogic.h"
 #include "game/GameUI.h"
+#include "host/animator.h"
+#include "host/engine.h"
+#include "host/host.h"
+#include "host/layout.h"
+#include "host/log.h"
+#include "host/resources.h"
+#include "host/scene.h"
 #include "localisation/Localisation.h"
 #include "localisation/Localize.h"
 #include "menu/LevelNoText.h"
+#include "menu/MainMenu.h"
 #include "menu/MenuUI.h"
 #include "online/CloudProfileSingleton.h"
 #include "online/LeaderboardsGP.h"
@@ -23,14 +31,6 @@
 #include "progression/Roulette.h"
 #include "questions/LoadAssetBundles.h"
 #include "questions/QuestionsHolder.h"
-#include "host/animator.h"
-#include "host/engine.h"
-#include "host/host.h"
-#include "host/layout.h"
-#include "host/log.h"
-#include "host/resources.h"
-#include "host/scene.h"
-#include "menu/MainMenu.h"
 #include "tools/CheckQuestionsScene.h"
 #include "tools/SpeechDemoScene.h"
 
@@ -38,10 +38,12 @@ namespace {
 
 // Loads a layout into the scene's root; on failure the scene shows what went wrong instead
 // of an empty frame.
-host::Element* LoadLayout(host::Scene& scene, const host::AnimatorLibrary& animators, const char* name) {
+host::Element* LoadLayout(host::Scene& scene, const host::AnimatorLibrary& animators,
+                          const char* name) {
     std::string error;
-    host::Element* e = host::Layout::LoadInto(scene.Root(), host::Layout::FromResources(*scene.GetHost().resources),
-                                              name, &animators, &error);
+    host::Element* e = host::Layout::LoadInto(
+        scene.Root(), host::Layout::FromResources(*scene.GetHost().resources), name, &animators,
+        &error);
     if (!e) {
         host::Log::Error("Scenes", "scene \"" + scene.Name() + "\" cannot be built: " + error);
         auto& panel = scene.Root().Add<host::Image>("sceneError");

@@ -5,7 +5,7 @@
 namespace host {
 class Engine;
 class AnimatorLibrary;
-}
+}  // namespace host
 
 // Registers "loading" and "Game" (and the tool scenes) with the engine.
 void RegisterScenes(host::Engine& engine, const host::AnimatorLibrary& animators);

@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
     }
 
     if (console) {
-        AutomationConsole automation(host, desktop.VirtualClock(), [&desktop](bool on) { desktop.SetOnline(on); });
+        AutomationConsole automation(host, desktop.VirtualClock(),
+                                     [&desktop](bool on) { desktop.SetOnline(on); });
         engine.Frame();
         if (!options.script.empty()) {
             std::ifstream in(options.script);

@@ -35,9 +35,9 @@ constexpr std::pair<std::string_view, std::string_view> kCaptions[] = {
 };
 
 constexpr std::pair<std::string_view, std::string_view> kSystemLanguages[] = {
-    {"Russian", "RU"},    {"Spanish", "CO"}, {"French", "FR"},    {"German", "DE"},
-    {"Italian", "IT"},    {"Portuguese", "BR"}, {"Greek", "GR"},  {"Polish", "PL"},
-    {"Romanian", "RO"},   {"Turkish", "TRI"}, {"Hungarian", "HU"}, {"Vietnamese", "VIE"},
+    {"Russian", "RU"},  {"Spanish", "CO"},    {"French", "FR"},    {"German", "DE"},
+    {"Italian", "IT"},  {"Portuguese", "BR"}, {"Greek", "GR"},     {"Polish", "PL"},
+    {"Romanian", "RO"}, {"Turkish", "TRI"},   {"Hungarian", "HU"}, {"Vietnamese", "VIE"},
     {"Czech", "CZ"},
 };
 }  // namespace
@@ -58,14 +58,16 @@ void ConsentSystem::Awake() {
     auto& host = GetHost();
     auto lang = host.resources->LoadText("lang");
     if (!lang) {
-        host::Log::Error("ConsentSystem", "the build's \"lang\" resource is missing: the edition cannot be fixed");
+        host::Log::Error("ConsentSystem",
+                         "the build's \"lang\" resource is missing: the edition cannot be fixed");
         return;
     }
     std::string code = *lang;
     std::transform(code.begin(), code.end(), code.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    code.erase(std::remove_if(code.begin(), code.end(), [](char c) { return c == '\n' || c == '\r'; }),
-               code.end());
+    code.erase(
+        std::remove_if(code.begin(), code.end(), [](char c) { return c == '\n' || c == '\r'; }),
+        code.end());
     curLang = code;
     host.prefs->SetString("language", curLang);
 }

@@ -13,7 +13,7 @@ class Label;
 }
 
 class ConsentSystem : public host::Component {
-   public:
+ public:
     void Awake() override;
     void Start() override;
     void WriteState(nlohmann::json& out) const override;
@@ -26,7 +26,7 @@ class ConsentSystem : public host::Component {
     host::Label* loadingText = nullptr;
     std::string curLang;
 
-   private:
+ private:
     void CheckLocale();
     void Localise(const std::string& code);
 };

@@ -977,14 +977,16 @@ void GameLogic::RegisterActions(host::Engine& engine) {
                               [&logic, op](const std::vector<std::string>&) { (logic.*op)(); });
     };
     auto withInt = [&](const char* name, void (GameLogic::*op)(int)) {
-        engine.RegisterAction(std::string("GameLogic.") + name, [&logic, op, name](const std::vector<std::string>& a) {
-            int v = 0;
-            if (!IntArg(a, v)) {
-                host::Log::Error("GameLogic", std::string(name) + " takes one whole number");
-                return;
-            }
-            (logic.*op)(v);
-        });
+        engine.RegisterAction(
+            std::string("GameLogic.") + name,
+            [&logic, op, name](const std::vector<std::string>& a) {
+                int v = 0;
+                if (!IntArg(a, v)) {
+                    host::Log::Error("GameLogic", std::string(name) + " takes one whole number");
+                    return;
+                }
+                (logic.*op)(v);
+            });
     };
     engine.RegisterAction("GameLogic.SetGameMode", [&logic](const std::vector<std::string>& a) {
         logic.SetGameMode(a.empty() ? std::string() : a[0]);

@@ -29,7 +29,7 @@
 namespace host {
 class Engine;
 class Random;
-}
+}  // namespace host
 class MultiplayerLogic;
 class SoundControl;
 

@@ -1,7 +1,7 @@
+#include "host/clock.h"
+
 #include <cstdio>
 #include <string>
-
-#include "host/clock.h"
 
 namespace host {
 
@@ -32,7 +32,8 @@ TimePoint DateTime::ToTimePoint() const {
            milliseconds(millisecond);
 }
 
-VirtualClock::VirtualClock(TimePoint start, int offsetMinutes) : now_(start), offset_(offsetMinutes) {}
+VirtualClock::VirtualClock(TimePoint start, int offsetMinutes)
+    : now_(start), offset_(offsetMinutes) {}
 
 void VirtualClock::BeginFrame() {
     ++frames_;

@@ -36,7 +36,8 @@ void Component::Invoke(std::string name, float seconds, std::function<void()> fn
     host_->scheduler->Invoke(this, std::move(name), seconds, std::move(fn));
 }
 
-void Component::InvokeRepeating(std::string name, float first, float every, std::function<void()> fn) {
+void Component::InvokeRepeating(std::string name, float first, float every,
+                                std::function<void()> fn) {
     if (destroyRequested_ || !host_ || !host_->scheduler) return;
     host_->scheduler->InvokeRepeating(this, std::move(name), first, every, std::move(fn));
 }

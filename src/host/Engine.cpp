@@ -36,7 +36,8 @@ ScrollGrid* GridUnder(Element& e, const Rect& parentRect, float x, float y) {
     Rect r = e.LocalRect(parentRect);
     for (auto it = e.Children().rbegin(); it != e.Children().rend(); ++it)
         if (ScrollGrid* g = GridUnder(**it, r, x, y)) return g;
-    if (e.Type() == ElementType::ScrollGrid && r.Contains(x, y)) return static_cast<ScrollGrid*>(&e);
+    if (e.Type() == ElementType::ScrollGrid && r.Contains(x, y))
+        return static_cast<ScrollGrid*>(&e);
     return nullptr;
 }
 
@@ -69,7 +70,9 @@ void Engine::RegisterScene(std::string name, SceneBuilder builder) {
     builders_[std::move(name)] = std::move(builder);
 }
 
-bool Engine::HasScene(std::string_view name) const { return builders_.find(name) != builders_.end(); }
+bool Engine::HasScene(std::string_view name) const {
+    return builders_.find(name) != builders_.end();
+}
 
 bool Engine::LoadScene(std::string_view name) {
     if (!HasScene(name)) {
@@ -121,7 +124,9 @@ void Engine::DestroyComponent(std::unique_ptr<Component> c) {
     if (host_.scheduler) host_.scheduler->StopAllOf(c.get());
 }
 
-void Engine::RegisterAction(std::string name, ActionFn fn) { actions_[std::move(name)] = std::move(fn); }
+void Engine::RegisterAction(std::string name, ActionFn fn) {
+    actions_[std::move(name)] = std::move(fn);
+}
 
 void Engine::UnregisterActionsWithPrefix(std::string_view prefix) {
     for (auto it = actions_.begin(); it != actions_.end();) {
@@ -132,7 +137,9 @@ void Engine::UnregisterActionsWithPrefix(std::string_view prefix) {
     }
 }
 
-bool Engine::HasAction(std::string_view name) const { return actions_.find(name) != actions_.end(); }
+bool Engine::HasAction(std::string_view name) const {
+    return actions_.find(name) != actions_.end();
+}
 
 std::vector<std::string> Engine::ActionNames() const {
     std::vector<std::string> out;
@@ -154,7 +161,8 @@ bool Engine::ParseCall(std::string_view call, std::string& name, std::vector<std
         size_t start = 0;
         for (;;) {
             size_t comma = inner.find(',', start);
-            std::string_view part = inner.substr(start, comma == std::string_view::npos ? inner.npos : comma - start);
+            std::string_view part =
+                inner.substr(start, comma == std::string_view::npos ? inner.npos : comma - start);
             while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
             while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
             args.emplace_back(part);
@@ -225,7 +233,8 @@ void Engine::Dispatch(const InputEvent& e) {
             break;
         }
         case InputEvent::Type::Wheel:
-            if (ScrollGrid* g = GridUnder(root, kFrame, e.x, e.y)) g->ScrollBy(e.text.empty() ? 0 : std::stof(e.text));
+            if (ScrollGrid* g = GridUnder(root, kFrame, e.x, e.y))
+                g->ScrollBy(e.text.empty() ? 0 : std::stof(e.text));
             break;
         case InputEvent::Type::Back:
             for (auto it = backHandlers_.rbegin(); it != backHandlers_.rend(); ++it) {

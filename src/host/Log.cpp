@@ -1,8 +1,8 @@
+#include "host/log.h"
+
 #include <cstdio>
 #include <fstream>
 #include <map>
-
-#include "host/log.h"
 
 namespace host {
 
@@ -26,10 +26,14 @@ constexpr size_t kRecentLines = 2000;
 
 const char* LevelName(LogLevel l) {
     switch (l) {
-        case LogLevel::Debug: return "debug";
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Debug:
+            return "debug";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "";
 }

@@ -1,7 +1,8 @@
+#include "host/routines.h"
+
 #include <algorithm>
 
 #include "host/log.h"
-#include "host/routines.h"
 
 namespace host {
 
@@ -250,8 +251,8 @@ void Scheduler::Invoke(const Component* owner, std::string name, float seconds,
     if (Entry* e = Find(h.Id())) e->invokeName = std::move(name);
 }
 
-void Scheduler::InvokeRepeating(const Component* owner, std::string name, float first,
-                                float every, std::function<void()> fn) {
+void Scheduler::InvokeRepeating(const Component* owner, std::string name, float first, float every,
+                                std::function<void()> fn) {
     RoutineHandle h = Start(RepeatingCall(first, every, std::move(fn)), owner);
     if (Entry* e = Find(h.Id())) e->invokeName = std::move(name);
 }

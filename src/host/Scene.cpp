@@ -84,8 +84,9 @@ void Scene::DontDestroyOnLoad(Component& component) {
 
 void Scene::CollectDestroyed() {
     for (;;) {
-        auto it = std::find_if(components_.begin(), components_.end(),
-                               [](const std::unique_ptr<Component>& c) { return c->destroyRequested_; });
+        auto it =
+            std::find_if(components_.begin(), components_.end(),
+                         [](const std::unique_ptr<Component>& c) { return c->destroyRequested_; });
         if (it == components_.end()) return;
         std::unique_ptr<Component> c = std::move(*it);
         components_.erase(it);

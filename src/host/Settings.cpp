@@ -1,11 +1,11 @@
+#include "host/settings.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
-
-#include "host/settings.h"
 
 namespace host {
 
@@ -60,7 +60,8 @@ std::string Settings::LoadJson(std::string_view json, std::string_view origin) {
 
 std::string Settings::EnvironmentName(std::string_view key) {
     std::string name = "VELQUOR_";
-    for (char c : key) name += c == '.' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char c : key)
+        name += c == '.' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return name;
 }
 
@@ -69,7 +70,9 @@ void Settings::ApplyEnvironment() {
         if (const char* v = std::getenv(EnvironmentName(key).c_str())) value = v;
 }
 
-void Settings::Set(std::string key, std::string value) { values_[std::move(key)] = std::move(value); }
+void Settings::Set(std::string key, std::string value) {
+    values_[std::move(key)] = std::move(value);
+}
 
 bool Settings::Has(std::string_view key) const { return values_.find(key) != values_.end(); }
 

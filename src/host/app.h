@@ -9,7 +9,7 @@ namespace host {
 enum class Platform { Android, IPhone, Desktop };
 
 class App {
-   public:
+ public:
     virtual ~App() = default;
     // Opens a link with the system's handler; returns false when none could take it.
     virtual bool OpenUrl(const std::string& url) = 0;

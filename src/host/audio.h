@@ -10,7 +10,7 @@
 namespace host {
 
 class AudioClip {
-   public:
+ public:
     virtual ~AudioClip() = default;
     virtual const std::string& Name() const = 0;
     virtual float LengthSeconds() const = 0;
@@ -19,7 +19,7 @@ class AudioClip {
 using ClipPtr = std::shared_ptr<AudioClip>;
 
 class AudioSource {
-   public:
+ public:
     virtual ~AudioSource() = default;
     virtual void SetClip(ClipPtr clip) = 0;
     virtual ClipPtr Clip() const = 0;
@@ -34,7 +34,7 @@ class AudioSource {
 };
 
 class Audio {
-   public:
+ public:
     virtual ~Audio() = default;
     // Decodes a clip from encoded bytes (WAV or OGG); nullptr with a log line on failure.
     virtual ClipPtr LoadClip(const std::string& name, const Bytes& data) = 0;

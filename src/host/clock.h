@@ -21,7 +21,7 @@ struct DateTime {
 };
 
 class Clock {
-   public:
+ public:
     virtual ~Clock() = default;
 
     virtual TimePoint UtcNow() const = 0;
@@ -44,7 +44,7 @@ class Clock {
 
 // A clock the caller moves: tests and --virtual-time. Each Advance() is one frame.
 class VirtualClock : public Clock {
-   public:
+ public:
     explicit VirtualClock(TimePoint start = TimePoint(std::chrono::milliseconds(1798761600000LL)),
                           int offsetMinutes = 0);
 
@@ -65,7 +65,7 @@ class VirtualClock : public Clock {
     // Moves the wall clock without a frame (a player changing the device clock).
     void ShiftWallClock(std::chrono::milliseconds by) { now_ += by; }
 
-   private:
+ private:
     TimePoint now_;
     int offset_;
     double time_ = 0;

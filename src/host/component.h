@@ -17,7 +17,7 @@ struct Host;
 class Scene;
 
 class Component {
-   public:
+ public:
     virtual ~Component() = default;
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
@@ -55,10 +55,10 @@ class Component {
     void CancelInvoke(std::string_view name = {});
     bool IsInvoking(std::string_view name) const;
 
-   protected:
+ protected:
     Component() = default;
 
-   private:
+ private:
     friend class Scene;
     friend class Engine;
     std::string name_;

@@ -16,7 +16,7 @@ namespace host {
 struct Host;
 
 class Engine {
-   public:
+ public:
     using SceneBuilder = std::function<void(Scene&)>;
     using ActionFn = std::function<void(const std::vector<std::string>& args)>;
 
@@ -71,7 +71,7 @@ class Engine {
     // Services polled once per frame beside HTTP (games service, ads, push, speech).
     int AddPoller(std::function<void()> poll);
 
-   private:
+ private:
     void SwitchScene();
     void Dispatch(const InputEvent& e);
     bool TapElement(Element& element, std::string* error);

@@ -17,7 +17,7 @@ using Form = std::vector<std::pair<std::string, std::string>>;
 struct WebRequest {
     std::string method;  // "GET" or "POST"
     std::string url;
-    std::string body;    // the URL-encoded form of a POST, or the body given to Send()
+    std::string body;  // the URL-encoded form of a POST, or the body given to Send()
     // Extra request headers, sent as given ({"Authorization", "Bearer ..."}); the body's
     // "Content-Type" goes here too for Send().
     std::vector<std::pair<std::string, std::string>> headers;
@@ -28,9 +28,9 @@ struct WebRequest {
     bool isNetworkError = false;  // no answer: refused, unreachable, timed out, TLS failure
     bool isHttpError = false;     // an answer with status 400 or above
     long responseCode = 0;
-    std::string error;            // the reason of either error, empty otherwise
-    std::string text;             // the response body as text
-    Bytes data;                   // the response body as bytes (pictures)
+    std::string error;  // the reason of either error, empty otherwise
+    std::string text;   // the response body as text
+    Bytes data;         // the response body as bytes (pictures)
     bool aborted = false;
 };
 
@@ -42,11 +42,12 @@ RequestPtr MakeFormPost(const std::string& url, const Form& form, bool chunkedTr
 RequestPtr MakePictureRequest(const std::string& url);
 
 class Http {
-   public:
+ public:
     virtual ~Http() = default;
     virtual RequestPtr Get(const std::string& url) = 0;
     // POST of a URL-encoded form (application/x-www-form-urlencoded, UTF-8).
-    virtual RequestPtr Post(const std::string& url, const Form& form, bool chunkedTransfer = true) = 0;
+    virtual RequestPtr Post(const std::string& url, const Form& form,
+                            bool chunkedTransfer = true) = 0;
     virtual RequestPtr GetPicture(const std::string& url) = 0;
     // Sends a request the caller built (any method, body and headers) and returns the request
     // to wait on: the given one in clients that override this. The default serves a GET

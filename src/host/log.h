@@ -15,14 +15,22 @@ namespace host {
 enum class LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3 };
 
 class Log {
-   public:
+ public:
     using Sink = std::function<void(LogLevel, const std::string& line)>;
 
     static void Write(LogLevel level, std::string_view tag, std::string_view message);
-    static void Debug(std::string_view tag, std::string_view message) { Write(LogLevel::Debug, tag, message); }
-    static void Info(std::string_view tag, std::string_view message) { Write(LogLevel::Info, tag, message); }
-    static void Warning(std::string_view tag, std::string_view message) { Write(LogLevel::Warning, tag, message); }
-    static void Error(std::string_view tag, std::string_view message) { Write(LogLevel::Error, tag, message); }
+    static void Debug(std::string_view tag, std::string_view message) {
+        Write(LogLevel::Debug, tag, message);
+    }
+    static void Info(std::string_view tag, std::string_view message) {
+        Write(LogLevel::Info, tag, message);
+    }
+    static void Warning(std::string_view tag, std::string_view message) {
+        Write(LogLevel::Warning, tag, message);
+    }
+    static void Error(std::string_view tag, std::string_view message) {
+        Write(LogLevel::Error, tag, message);
+    }
 
     // Formats a line as it is stored: "[Tag] message", or the bare message with no tag.
     static std::string Format(std::string_view tag, std::string_view message);

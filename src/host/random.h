@@ -8,8 +8,9 @@
 namespace host {
 
 class Pcg32 {
-   public:
-    explicit Pcg32(uint64_t seed = 0x853c49e6748fea9bULL, uint64_t sequence = 0xda3e39cb94b95bdbULL);
+ public:
+    explicit Pcg32(uint64_t seed = 0x853c49e6748fea9bULL,
+                   uint64_t sequence = 0xda3e39cb94b95bdbULL);
     void Seed(uint64_t seed, uint64_t sequence = 0xda3e39cb94b95bdbULL);
     uint32_t Next();
     // Uniform in [0, bound) without modulo bias; 0 when bound is 0.
@@ -17,13 +18,13 @@ class Pcg32 {
     // Uniform in [0, 1].
     double UnitClosed();
 
-   private:
+ private:
     uint64_t state_ = 0;
     uint64_t inc_ = 0;
 };
 
 class Random {
-   public:
+ public:
     virtual ~Random() = default;
     // Uniform in [min, maxExclusive); min when the range is empty.
     virtual int Range(int min, int maxExclusive) = 0;
@@ -33,13 +34,13 @@ class Random {
 };
 
 class PcgRandom : public Random {
-   public:
+ public:
     explicit PcgRandom(uint64_t seed = 1) { Seed(seed); }
     int Range(int min, int maxExclusive) override;
     float Range(float min, float maxInclusive) override;
     void Seed(uint64_t seed) override { pcg_.Seed(seed); }
 
-   private:
+ private:
     Pcg32 pcg_;
 };
 

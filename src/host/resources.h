@@ -14,7 +14,7 @@ namespace host {
 using Bytes = std::vector<uint8_t>;
 
 class Package {
-   public:
+ public:
     virtual ~Package() = default;
     virtual std::string Path() const = 0;
     virtual std::optional<Bytes> ReadBytes(std::string_view entry) const = 0;
@@ -24,7 +24,7 @@ class Package {
 };
 
 class Resources {
-   public:
+ public:
     virtual ~Resources() = default;
 
     // A built-in text by path without extension ("lang", "Localisation/DictionaryEN");

@@ -27,7 +27,7 @@ struct RoutinePromise;
 
 // The coroutine type of every routine. Move-only; owning until handed to a scheduler.
 class Routine {
-   public:
+ public:
     using promise_type = RoutinePromise;
     using Handle = std::coroutine_handle<RoutinePromise>;
 
@@ -52,16 +52,16 @@ class Routine {
     void await_suspend(std::coroutine_handle<RoutinePromise> parent);
     void await_resume() const noexcept {}
 
-   private:
+ private:
     Handle handle_;
 };
 
 struct RoutinePromise {
     WaitKind wait = WaitKind::None;
-    double until = 0;                   // game or real time at which a timed wait ends
-    std::function<bool()> predicate;    // WaitUntil
-    uint64_t childId = 0;               // WaitKind::Child
-    Routine pendingChild;               // set by await_suspend, taken by the scheduler
+    double until = 0;                 // game or real time at which a timed wait ends
+    std::function<bool()> predicate;  // WaitUntil
+    uint64_t childId = 0;             // WaitKind::Child
+    Routine pendingChild;             // set by await_suspend, taken by the scheduler
 
     Routine get_return_object() { return Routine(Routine::Handle::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
@@ -146,13 +146,13 @@ struct WaitUntil {
 
     std::function<bool()>* predicate;
 
-   private:
+ private:
     WaitUntil(std::function<bool()> p, int) : predicate(new std::function<bool()>(std::move(p))) {}
 };
 
 // A handle to a started routine. Copyable; stopping an ended routine is harmless.
 class RoutineHandle {
-   public:
+ public:
     RoutineHandle() = default;
     RoutineHandle(Scheduler* s, uint64_t id) : scheduler_(s), id_(id) {}
     void Stop();
@@ -160,7 +160,7 @@ class RoutineHandle {
     uint64_t Id() const { return id_; }
     explicit operator bool() const { return Running(); }
 
-   private:
+ private:
     Scheduler* scheduler_ = nullptr;
     uint64_t id_ = 0;
 };
@@ -168,7 +168,7 @@ class RoutineHandle {
 // Resumes routines on the frame loop. Game time and real time are read from
 // the callbacks given at construction (the host clock).
 class Scheduler {
-   public:
+ public:
     Scheduler(std::function<double()> gameTime, std::function<double()> realTime);
     ~Scheduler();
     Scheduler(const Scheduler&) = delete;
@@ -198,7 +198,7 @@ class Scheduler {
     double GameTime() const { return gameTime_(); }
     double RealTime() const { return realTime_(); }
 
-   private:
+ private:
     struct Entry {
         uint64_t id = 0;
         Routine::Handle handle;

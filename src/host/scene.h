@@ -15,7 +15,7 @@ namespace host {
 class Engine;
 
 class Scene {
-   public:
+ public:
     Scene(std::string name, Engine& engine);
     ~Scene();
     Scene(const Scene&) = delete;
@@ -59,7 +59,7 @@ class Scene {
     void DestroyAll();
     bool Begun() const { return begun_; }
 
-   private:
+ private:
     friend class Engine;
     void Adopt(std::unique_ptr<Component> c, std::string name);
     void Awaken(Component& c);

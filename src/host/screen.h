@@ -27,7 +27,9 @@ struct Vec2 {
 
 struct Rect {
     float x = 0, y = 0, w = 0, h = 0;
-    bool Contains(float px, float py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+    bool Contains(float px, float py) const {
+        return px >= x && py >= y && px < x + w && py < y + h;
+    }
     bool operator==(const Rect&) const = default;
 };
 
@@ -90,7 +92,7 @@ uint64_t TreeSignature(const Element& root);
 uint64_t ElementLook(const Element& e);
 
 class Element {
-   public:
+ public:
     explicit Element(std::string name, ElementType type = ElementType::Element);
     virtual ~Element();
     Element(const Element&) = delete;
@@ -131,21 +133,27 @@ class Element {
     Vec2 anchorMin{0.5f, 0.5f}, anchorMax{0.5f, 0.5f}, pivot{0.5f, 0.5f};
     Vec2 position;  // anchored position of the pivot
     Vec2 size;      // size delta
-    void SetPosition(Vec2 p) { position = p; MarkDrawDirty(); }
-    void SetSize(Vec2 s) { size = s; MarkDrawDirty(); }
+    void SetPosition(Vec2 p) {
+        position = p;
+        MarkDrawDirty();
+    }
+    void SetSize(Vec2 s) {
+        size = s;
+        MarkDrawDirty();
+    }
     // The rectangle in design units given the parent's rectangle.
     Rect LocalRect(const Rect& parentRect) const;
     // The rectangle in design units, walking up the tree (the root spans `frame`).
     Rect WorldRect(const Rect& frame = Rect{0, 0, 1080, 1920}) const;
 
     // Presentation shared by every type
-    float alpha = 1.0f;    // multiplies the alpha of this subtree
-    float scale = 1.0f;    // about the pivot; multiplies down the subtree
-    Vec2 offset;           // animation offset added to the position
-    float rotation = 0;    // degrees, about the pivot
+    float alpha = 1.0f;              // multiplies the alpha of this subtree
+    float scale = 1.0f;              // about the pivot; multiplies down the subtree
+    Vec2 offset;                     // animation offset added to the position
+    float rotation = 0;              // degrees, about the pivot
     Color tint{255, 255, 255, 255};  // multiplies the colours of this subtree (animations)
-    bool blocksInput = false;  // a full-window panel that swallows taps (modal windows)
-    std::string skinGroup;     // colour skins restyle elements by group
+    bool blocksInput = false;        // a full-window panel that swallows taps (modal windows)
+    std::string skinGroup;           // colour skins restyle elements by group
     float EffectiveAlpha() const;
 
     Animator* GetAnimator() const { return animator_.get(); }
@@ -154,7 +162,7 @@ class Element {
     // Whether a tap reaches this element (Button or InputField, interactable and shown).
     virtual bool Interactable() const { return false; }
 
-   protected:
+ protected:
     std::string name_;
     ElementType type_;
     Element* parent_ = nullptr;
@@ -172,14 +180,14 @@ std::string_view FontName(Font font);
 bool ParseFont(std::string_view name, Font& out);
 
 class Label : public Element {
-   public:
+ public:
     explicit Label(std::string name) : Element(std::move(name), ElementType::Label) {}
     const std::string& Text() const { return text_; }
     void SetText(std::string_view text);
 
     Font font = Font::MontserratSemiBold;
-    float fontSize = 48;   // design units
-    float minFontSize = 0; // > 0: shrink down to this size until the text fits
+    float fontSize = 48;    // design units
+    float minFontSize = 0;  // > 0: shrink down to this size until the text fits
     Color color{255, 255, 255, 255};
     HAlign hAlign = HAlign::Center;
     VAlign vAlign = VAlign::Middle;
@@ -188,7 +196,7 @@ class Label : public Element {
     Color shadow{0, 0, 0, 0};  // drop shadow when alpha > 0
     float lineSpacing = 1.0f;
 
-   private:
+ private:
     std::string text_;
 };
 
@@ -202,8 +210,9 @@ bool ParseShape(std::string_view name, Shape& out);
 enum class FillMethod { None, Horizontal, Vertical, Radial360 };
 
 class Image : public Element {
-   public:
-    explicit Image(std::string name, ElementType type = ElementType::Image) : Element(std::move(name), type) {}
+ public:
+    explicit Image(std::string name, ElementType type = ElementType::Image)
+        : Element(std::move(name), type) {}
 
     // A picture path under data/ ("FlagIcons/EN"); empty draws the shape.
     const std::string& Sprite() const { return sprite_; }
@@ -222,7 +231,7 @@ class Image : public Element {
     FillMethod fillMethod = FillMethod::None;
     bool preserveAspect = true;
 
-   protected:
+ protected:
     std::string sprite_;
     Color color_{255, 255, 255, 255};
     float fill_ = 1.0f;
@@ -230,24 +239,26 @@ class Image : public Element {
 
 // A named list of actions bound to a control ("MainMenu.ChooseGameMode(classic)").
 class ActionList {
-   public:
+ public:
     struct Entry {
         std::string name;
         std::function<void()> fn;
     };
-    void AddListener(std::string name, std::function<void()> fn) { entries_.push_back({std::move(name), std::move(fn)}); }
+    void AddListener(std::string name, std::function<void()> fn) {
+        entries_.push_back({std::move(name), std::move(fn)});
+    }
     void RemoveAllListeners() { entries_.clear(); }
     void Invoke() const;
     bool Holds(std::string_view name) const;
     std::vector<std::string> Names() const;
     size_t Count() const { return entries_.size(); }
 
-   private:
+ private:
     std::vector<Entry> entries_;
 };
 
 class Button : public Image {
-   public:
+ public:
     explicit Button(std::string name) : Image(std::move(name), ElementType::Button) {}
 
     bool Interactable() const override { return interactable_ && ActiveInHierarchy(); }
@@ -267,12 +278,12 @@ class Button : public Image {
     // The action texts a layout gave the button; the scene's binder wires them to onClick.
     std::vector<std::string> layoutActions;
 
-   private:
+ private:
     bool interactable_ = true;
 };
 
 class InputField : public Image {
-   public:
+ public:
     explicit InputField(std::string name) : Image(std::move(name), ElementType::InputField) {}
     bool Interactable() const override { return interactable && ActiveInHierarchy(); }
 
@@ -293,14 +304,15 @@ class InputField : public Image {
     std::function<void(const std::string&)> onValueChanged;
     std::function<void(const std::string&)> onEndEdit;
 
-   private:
+ private:
     std::string text_;
 };
 
 // A particle burst or stream, simulated on the frame loop, drawn by the screen.
 class ParticleEffect : public Element {
-   public:
-    explicit ParticleEffect(std::string name) : Element(std::move(name), ElementType::ParticleEffect) {}
+ public:
+    explicit ParticleEffect(std::string name)
+        : Element(std::move(name), ElementType::ParticleEffect) {}
 
     enum class Kind { Money, Firework, Snow, Confetti, Sparkle };
     struct Particle {
@@ -309,25 +321,25 @@ class ParticleEffect : public Element {
     };
 
     Kind kind = Kind::Sparkle;
-    float rate = 30;          // particles a second while emitting
-    float duration = 2;       // seconds of emission per Play(); 0 = until Stop()
+    float rate = 30;     // particles a second while emitting
+    float duration = 2;  // seconds of emission per Play(); 0 = until Stop()
     float lifetime = 2;
     float speed = 400;
     float gravity = 600;
     float particleSize = 24;
     std::vector<Color> palette;
-    std::string sprite;       // optional picture per particle (money notes)
+    std::string sprite;  // optional picture per particle (money notes)
     uint32_t seed = 1;
 
     void Play();
-    void Stop();              // stops emitting; live particles finish
+    void Stop();  // stops emitting; live particles finish
     void Clear();
     bool IsPlaying() const { return emitting_ || !particles_.empty(); }
     bool IsEmitting() const { return emitting_; }
     void Simulate(float dt);  // called by the engine each frame
     const std::vector<Particle>& Particles() const { return particles_; }
 
-   private:
+ private:
     uint32_t NextRandom();
     float Rand01();
     bool emitting_ = false;
@@ -338,14 +350,14 @@ class ParticleEffect : public Element {
 
 // A recycling grid: only the cells in view exist; `drawCell` fills cell `index`.
 class ScrollGrid : public Element {
-   public:
+ public:
     explicit ScrollGrid(std::string name) : Element(std::move(name), ElementType::ScrollGrid) {}
 
     void SetCellCount(int count);  // resets the scroll to the top
     int CellCount() const { return cellCount_; }
     void ScrollBy(float dy);
     float ScrollOffset() const { return scroll_; }
-    void Refresh();                // rebuilds the visible cells through drawCell
+    void Refresh();  // rebuilds the visible cells through drawCell
 
     int columns = 3;
     Vec2 cellSize{300, 300};
@@ -361,7 +373,7 @@ class ScrollGrid : public Element {
     float ContentHeight() const;
     float MaxScroll() const;
 
-   private:
+ private:
     void Arrange(bool redrawAll);
     int cellCount_ = 0;
     float scroll_ = 0;
@@ -372,7 +384,20 @@ class ScrollGrid : public Element {
 
 // Window input in design units, produced by the screen.
 struct InputEvent {
-    enum class Type { PointerDown, PointerUp, PointerMove, Wheel, Back, Text, Backspace, Enter, Quit, Resize, Pause, Resume };
+    enum class Type {
+        PointerDown,
+        PointerUp,
+        PointerMove,
+        Wheel,
+        Back,
+        Text,
+        Backspace,
+        Enter,
+        Quit,
+        Resize,
+        Pause,
+        Resume
+    };
     Type type = Type::PointerDown;
     float x = 0, y = 0;  // design units (pointer and wheel)
     std::string text;    // Text
@@ -384,7 +409,7 @@ struct TextSize {
 };
 
 class Screen {
-   public:
+ public:
     virtual ~Screen() = default;
     virtual bool Headless() const = 0;
     // Window size in pixels and the letterboxed rectangle the design frame fills.

@@ -9,7 +9,7 @@
 namespace host {
 
 class SecurePrefs {
-   public:
+ public:
     static constexpr size_t kPassPhraseLength = 13;
     static constexpr size_t kSaltLength = 10;
 
@@ -22,7 +22,8 @@ class SecurePrefs {
 
     virtual int GetInt(std::string_view key, int defaultValue = 0) const = 0;
     virtual void SetInt(std::string_view key, int value) = 0;
-    virtual std::string GetString(std::string_view key, std::string_view defaultValue = {}) const = 0;
+    virtual std::string GetString(std::string_view key,
+                                  std::string_view defaultValue = {}) const = 0;
     virtual void SetString(std::string_view key, std::string_view value) = 0;
     virtual bool HasKey(std::string_view key) const = 0;
     virtual void DeleteKey(std::string_view key) = 0;

@@ -14,7 +14,7 @@
 namespace host {
 
 class Settings {
-   public:
+ public:
     // Loads every *.json of the folder in name order; later files override earlier ones.
     // Returns the problems found (unreadable file, invalid JSON), each naming the file.
     std::vector<std::string> LoadFolder(const std::string& folder);
@@ -33,7 +33,7 @@ class Settings {
 
     static std::string EnvironmentName(std::string_view key);
 
-   private:
+ private:
     std::map<std::string, std::string, std::less<>> values_;
 };
 

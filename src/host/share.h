@@ -7,7 +7,7 @@
 namespace host {
 
 class Share {
-   public:
+ public:
     virtual ~Share() = default;
     // False when this device has no way to share at all.
     virtual bool IsAvailable() const = 0;

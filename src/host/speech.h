@@ -18,7 +18,7 @@ struct SpeechLocale {
 enum class SpeechStream { Music };
 
 class Speech {
-   public:
+ public:
     // The start-up result as decimal text: "0" on success, "-1" on failure.
     using InitCallback = std::function<void(const std::string& message)>;
     // Called with the utterance id once the utterance has been spoken to its end. An

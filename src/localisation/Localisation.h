@@ -20,20 +20,20 @@
 class MenuUI;
 
 class Localisation : public host::Component {
-   public:
+ public:
     // The language-changed notice: callbacks run in the order they subscribed. A callback
     // may subscribe or unsubscribe anyone, itself included, while the notice runs; a
     // callback that leaves before its turn is not called, one that joins waits for the
     // next notice.
     class Notice {
-       public:
+     public:
         void Subscribe(const void* owner, std::function<void()> callback);
         // Removes every subscription of `owner`.
         void Unsubscribe(const void* owner);
         void Send();
         size_t Count() const { return slots_.size(); }
 
-       private:
+     private:
         struct Slot {
             const void* owner = nullptr;
             std::function<void()> callback;
@@ -108,7 +108,7 @@ class Localisation : public host::Component {
     // Why the dictionary is not loaded (for a full-screen error); empty once it is.
     const std::string& DictionaryError() const { return dictionaryError_; }
 
-   private:
+ private:
     std::string DrawFrom(const std::vector<std::string>& list) const;
 
     std::string dictionaryError_;

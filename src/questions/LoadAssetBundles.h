@@ -18,7 +18,7 @@ class ParticlesSound;
 class SoundControl;
 
 class LoadAssetBundles : public host::Component {
-   public:
+ public:
     std::unique_ptr<host::Package> soundsBundle;
     std::unique_ptr<host::Package> questionsBundle;
     std::string bundlesFolder;
@@ -49,7 +49,7 @@ class LoadAssetBundles : public host::Component {
     // "database" + the code unchanged: "TRI" -> "databaseTRI".
     static std::string QuestionEntryName(std::string_view questLang);
 
-   private:
+ private:
     // One clip of the open sound package; nullptr (logged) when missing or undecodable.
     host::ClipPtr LoadClip(const std::string& entry) const;
 };

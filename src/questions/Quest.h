@@ -24,7 +24,7 @@ struct Quest {
 };
 
 class QuestJson {
-   public:
+ public:
     std::vector<std::shared_ptr<Quest>> questions;
 
     // Reads a database text: an object whose "questions" member is an array of records.

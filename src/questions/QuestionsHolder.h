@@ -14,7 +14,7 @@
 class LoadAssetBundles;
 
 class QuestionsHolder : public host::Component {
-   public:
+ public:
     static QuestionsHolder* _instance;
 
     QuestJson questions;
@@ -40,7 +40,7 @@ class QuestionsHolder : public host::Component {
     // counter. nullptr (logged) for an empty difficulty or a day number below 1.
     std::shared_ptr<Quest> GetDailyQuestionForDifficulty(int32_t diff, int32_t dayNo);
 
-   private:
+ private:
     // Refills questionsForDiff with the questions of `diff` in file order.
     void CollectDifficulty(int32_t diff);
     void ReportEmptyDifficulty(int32_t diff, const char* pick) const;

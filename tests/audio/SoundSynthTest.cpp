@@ -67,10 +67,12 @@ TEST(SoundSynth, EveryClipIsSoundAudioOfASensibleLength) {
         double low, high;
     };
     const std::map<std::string, Range> lengths = {
-        {"pods", {0.02, 0.2}},       {"TouchSound", {0.2, 1.0}},  {"chooseAnswer", {0.5, 2.0}},
-        {"GameStart", {3.0, 4.0}},   {"claps", {2.5, 6.0}},       {"finalWin", {4.0, 8.0}},
-        {"RightAnswer", {1.0, 3.0}}, {"WrongAnswer", {1.0, 3.0}}, {"time_up", {1.0, 3.0}},
-        {"FireworkBurst", {0.5, 1.5}}, {"FireworkCrackle", {0.6, 1.6}},
+        {"pods", {0.02, 0.2}},           {"TouchSound", {0.2, 1.0}},
+        {"chooseAnswer", {0.5, 2.0}},    {"GameStart", {3.0, 4.0}},
+        {"claps", {2.5, 6.0}},           {"finalWin", {4.0, 8.0}},
+        {"RightAnswer", {1.0, 3.0}},     {"WrongAnswer", {1.0, 3.0}},
+        {"time_up", {1.0, 3.0}},         {"FireworkBurst", {0.5, 1.5}},
+        {"FireworkCrackle", {0.6, 1.6}},
     };
     ASSERT_EQ(SoundSynth::ClipNames().size(), 20u);
     ASSERT_EQ(SoundSynth::EffectClipNames().size(), 2u);

@@ -23,7 +23,7 @@ struct Outcome {
 };
 
 class Console : public ::testing::Test {
-   protected:
+ protected:
     fs::path dir;
     void SetUp() override {
         dir = fs::temp_directory_path() /
@@ -37,9 +37,10 @@ class Console : public ::testing::Test {
     Outcome Play(const std::string& commands, const std::string& extra = "") {
         fs::path script = dir / "script.txt";
         std::ofstream(script) << commands;
-        std::string cmd = std::string(VELQUOR_BINARY) + " --headless --virtual-time --seed 1 --data-dir '" +
-                          (dir / "data").string() + "' --script '" + script.string() + "' " + extra +
-                          " 2>'" + (dir / "stderr.txt").string() + "'";
+        std::string cmd = std::string(VELQUOR_BINARY) +
+                          " --headless --virtual-time --seed 1 --data-dir '" +
+                          (dir / "data").string() + "' --script '" + script.string() + "' " +
+                          extra + " 2>'" + (dir / "stderr.txt").string() + "'";
         Outcome r;
         FILE* p = popen(cmd.c_str(), "r");
         if (!p) return r;
@@ -63,12 +64,15 @@ class Console : public ::testing::Test {
     }
 
     // Width, height, bit depth and colour type of a PNG file's header.
-    static bool PngHeader(const fs::path& file, uint32_t& w, uint32_t& h, int& depth, int& colourType) {
+    static bool PngHeader(const fs::path& file, uint32_t& w, uint32_t& h, int& depth,
+                          int& colourType) {
         std::ifstream in(file, std::ios::binary);
         unsigned char b[29];
         if (!in.read(reinterpret_cast<char*>(b), sizeof b)) return false;
         static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-        if (!std::equal(sig, sig + 8, b) || std::string(reinterpret_cast<char*>(b + 12), 4) != "IHDR") return false;
+        if (!std::equal(sig, sig + 8, b) ||
+            std::string(reinterpret_cast<char*>(b + 12), 4) != "IHDR")
+            return false;
         w = (b[16] << 24) | (b[17] << 16) | (b[18] << 8) | b[19];
         h = (b[20] << 24) | (b[21] << 16) | (b[22] << 8) | b[23];
         depth = b[24];
@@ -81,25 +85,30 @@ class Console : public ::testing::Test {
 
 TEST_F(Console, StartsOnTheMenuAndAnswersEveryCommandWithOneJsonLine) {
     fs::path shot = dir / "menu.png", top = dir / "top.png";
-    Outcome r = Play("frames 3\n"
-                 "ui\n"
-                 "tap settingsButton\n"
-                 "advance 1\n"
-                 "ui settingsWindow\n"
-                 "tap duelButton\n"
-                 "tap noSuchThing\n"
-                 "tap settingsClose\n"
-                 "advance 1\n"
-                 "ui settingsWindow\n"
-                 "shot " + shot.string() + "\n"
-                 "shot " + top.string() + " 400\n"
-                 "pref language\n"
-                 "pref neverStored\n"
-                 "secure neverStored\n"
-                 "state MainMenu\n"
-                 "log 50\n"
-                 "bogus\n"
-                 "quit\n");
+    Outcome r = Play(
+        "frames 3\n"
+        "ui\n"
+        "tap settingsButton\n"
+        "advance 1\n"
+        "ui settingsWindow\n"
+        "tap duelButton\n"
+        "tap noSuchThing\n"
+        "tap settingsClose\n"
+        "advance 1\n"
+        "ui settingsWindow\n"
+        "shot " +
+        shot.string() +
+        "\n"
+        "shot " +
+        top.string() +
+        " 400\n"
+        "pref language\n"
+        "pref neverStored\n"
+        "secure neverStored\n"
+        "state MainMenu\n"
+        "log 50\n"
+        "bogus\n"
+        "quit\n");
     ASSERT_EQ(r.exitCode, 0) << r.out;
     ASSERT_EQ(r.answers.size(), 19u) << r.out;
     for (const json& a : r.answers) ASSERT_TRUE(a.is_object() && a.contains("ok")) << r.out;
@@ -162,17 +171,18 @@ TEST_F(Console, TheEditionFlagAndTheStoresSurviveARestart) {
 }
 
 TEST_F(Console, VirtualTimeCanBeSetAndBadArgumentsAreRefused) {
-    Outcome r = Play("time set 2027-01-02T06:59:00Z\n"
-                 "time zone +02:00\n"
-                 "time set tomorrow\n"
-                 "advance -1\n"
-                 "frames 1.5\n"
-                 "net down\n"
-                 "net sideways\n"
-                 "net up\n"
-                 "pause\n"
-                 "resume\n"
-                 "quit\n");
+    Outcome r = Play(
+        "time set 2027-01-02T06:59:00Z\n"
+        "time zone +02:00\n"
+        "time set tomorrow\n"
+        "advance -1\n"
+        "frames 1.5\n"
+        "net down\n"
+        "net sideways\n"
+        "net up\n"
+        "pause\n"
+        "resume\n"
+        "quit\n");
     ASSERT_EQ(r.answers.size(), 11u) << r.out;
     EXPECT_EQ(r.answers[0]["utc"], "2027-01-02T06:59:00.000Z");
     EXPECT_EQ(r.answers[1]["offsetMinutes"], 120);
@@ -182,7 +192,8 @@ TEST_F(Console, VirtualTimeCanBeSetAndBadArgumentsAreRefused) {
 
 TEST_F(Console, CommandLineErrorsAndHelp) {
     auto status = [](const std::string& args) {
-        int s = std::system((std::string(VELQUOR_BINARY) + " " + args + " >/dev/null 2>&1").c_str());
+        int s =
+            std::system((std::string(VELQUOR_BINARY) + " " + args + " >/dev/null 2>&1").c_str());
         return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
     };
     EXPECT_EQ(status("--help"), 0);

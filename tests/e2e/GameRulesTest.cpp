@@ -19,7 +19,7 @@ namespace {
 
 // The game as a child process, one console command at a time.
 class Velquor {
-   public:
+ public:
     explicit Velquor(const fs::path& dataDir, const std::string& edition = "EN") {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return;
@@ -31,8 +31,9 @@ class Velquor {
             if (devnull) dup2(fileno(devnull), 2);
             close(in[1]);
             close(out[0]);
-            execl(VELQUOR_BINARY, VELQUOR_BINARY, "--headless", "--virtual-time", "--seed", "3", "--control",
-                  "--edition", edition.c_str(), "--data-dir", dataDir.c_str(), static_cast<char*>(nullptr));
+            execl(VELQUOR_BINARY, VELQUOR_BINARY, "--headless", "--virtual-time", "--seed", "3",
+                  "--control", "--edition", edition.c_str(), "--data-dir", dataDir.c_str(),
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         close(in[0]);
@@ -71,14 +72,14 @@ class Velquor {
         (*this)("advance 4");
     }
 
-   private:
+ private:
     pid_t pid_ = -1;
     FILE* to_ = nullptr;
     FILE* from_ = nullptr;
 };
 
 class GameRules : public ::testing::Test {
-   protected:
+ protected:
     fs::path dir;
     void SetUp() override {
         // A parameterised test's name holds a "/": one folder per case, not a nested one.
@@ -119,7 +120,8 @@ void PlayTo(Velquor& game, const char* mode, int rung) {
 }
 
 std::string CaseName(const ::testing::TestParamInfo<GameCase>& info) {
-    static const char* names[] = {"WinAtFifteen", "WrongOnSix", "TimeRunsOut", "TakeMoneyAtFifteen"};
+    static const char* names[] = {"WinAtFifteen", "WrongOnSix", "TimeRunsOut",
+                                  "TakeMoneyAtFifteen"};
     return std::string(info.param.edition) + names[static_cast<int>(info.param.ending)];
 }
 
@@ -172,12 +174,17 @@ TEST_P(GameEndings, PayWhatTheLadderSays) {
     EXPECT_EQ(game("secure newHighscore")["value"], c.bank);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryEnding, GameEndings,
-    ::testing::Values(GameCase{"EN", Ending::WinAtFifteen, "3000000"}, GameCase{"EN", Ending::WrongOnSix, "5000"},
-                      GameCase{"EN", Ending::TimeRunsOut, "0"}, GameCase{"EN", Ending::TakeMoneyAtFifteen, "1500000"},
-                      GameCase{"DE", Ending::WinAtFifteen, "3000000"}, GameCase{"DE", Ending::WrongOnSix, "5000"},
-                      GameCase{"DE", Ending::TimeRunsOut, "0"}, GameCase{"DE", Ending::TakeMoneyAtFifteen, "1500000"},
-                      GameCase{"RU", Ending::WinAtFifteen, "3000000"}, GameCase{"RU", Ending::WrongOnSix, "5000"},
-                      GameCase{"RU", Ending::TimeRunsOut, "0"}, GameCase{"RU", Ending::TakeMoneyAtFifteen, "1500000"}),
-    CaseName);
+INSTANTIATE_TEST_SUITE_P(EveryEnding, GameEndings,
+                         ::testing::Values(GameCase{"EN", Ending::WinAtFifteen, "3000000"},
+                                           GameCase{"EN", Ending::WrongOnSix, "5000"},
+                                           GameCase{"EN", Ending::TimeRunsOut, "0"},
+                                           GameCase{"EN", Ending::TakeMoneyAtFifteen, "1500000"},
+                                           GameCase{"DE", Ending::WinAtFifteen, "3000000"},
+                                           GameCase{"DE", Ending::WrongOnSix, "5000"},
+                                           GameCase{"DE", Ending::TimeRunsOut, "0"},
+                                           GameCase{"DE", Ending::TakeMoneyAtFifteen, "1500000"},
+                                           GameCase{"RU", Ending::WinAtFifteen, "3000000"},
+                                           GameCase{"RU", Ending::WrongOnSix, "5000"},
+                                           GameCase{"RU", Ending::TimeRunsOut, "0"},
+                                           GameCase{"RU", Ending::TakeMoneyAtFifteen, "1500000"}),
+                         CaseName);

@@ -131,7 +131,7 @@ fs::path ShotDir() {
 
 // The shots of a run go to one folder, removed when the run ends.
 class ShotDirCleanup : public ::testing::Environment {
-   public:
+ public:
     void TearDown() override {
         std::error_code ec;
         fs::remove_all(ShotDir(), ec);
@@ -607,15 +607,15 @@ TEST(GameScreen, RedrawingOnlyWhatChangedGivesTheWholeFramesPicture) {
         ASSERT_TRUE(a && b);
         int worst = 0, off = 0;
         for (int y = 0; y < a->h; ++y) {
-            auto* ra = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(a->pixels) +
-                                                         y * a->pitch);
-            auto* rb = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(b->pixels) +
-                                                         y * b->pitch);
+            auto* ra =
+                reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(a->pixels) + y * a->pitch);
+            auto* rb =
+                reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(b->pixels) + y * b->pitch);
             for (int x = 0; x < a->w; ++x) {
                 int d = 0;
                 for (int shift : {0, 8, 16})
-                    d = std::max(d, std::abs(int((ra[x] >> shift) & 255) -
-                                             int((rb[x] >> shift) & 255)));
+                    d = std::max(
+                        d, std::abs(int((ra[x] >> shift) & 255) - int((rb[x] >> shift) & 255)));
                 worst = std::max(worst, d);
                 if (d > 3) ++off;
             }
@@ -659,8 +659,8 @@ TEST(GameScreen, RedrawingOnlyWhatChangedGivesTheWholeFramesPicture) {
     run(2, "the call window");
     ASSERT_TRUE(g.Press("GameUI.HideCall"));
     run(1, "the call closing");
-    ASSERT_TRUE(g.Press("GameLogic.ChooseAnswer(" +
-                        std::to_string(g.logic->correctAnswer % 4 + 1) + ")"));
+    ASSERT_TRUE(
+        g.Press("GameLogic.ChooseAnswer(" + std::to_string(g.logic->correctAnswer % 4 + 1) + ")"));
     run(4, "a wrong answer, the end buttons");
     g.ui->ShowWin(false, 3000000, true, false);
     run(3, "the result screen with fireworks");

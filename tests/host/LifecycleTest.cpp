@@ -14,14 +14,16 @@ namespace {
 std::vector<std::string> g_log;
 
 class Probe : public host::Component {
-   public:
+ public:
     void Awake() override { g_log.push_back(Name() + ".Awake"); }
     void OnEnable() override { g_log.push_back(Name() + ".OnEnable"); }
     void Start() override { g_log.push_back(Name() + ".Start"); }
     void Update() override {
         if (logUpdates) g_log.push_back(Name() + ".Update");
     }
-    void OnApplicationPause(bool p) override { g_log.push_back(Name() + (p ? ".Pause" : ".Resume")); }
+    void OnApplicationPause(bool p) override {
+        g_log.push_back(Name() + (p ? ".Pause" : ".Resume"));
+    }
     void OnDisable() override { g_log.push_back(Name() + ".OnDisable"); }
     void OnDestroy() override { g_log.push_back(Name() + ".OnDestroy"); }
     bool logUpdates = false;
@@ -29,7 +31,7 @@ class Probe : public host::Component {
 
 // The single-instance rule: the first sets _instance, a later one destroys itself.
 class Manager : public host::Component {
-   public:
+ public:
     static Manager* _instance;
     void Awake() override {
         if (_instance) {
@@ -48,7 +50,7 @@ class Manager : public host::Component {
 Manager* Manager::_instance = nullptr;
 
 class Ticker : public host::Component {
-   public:
+ public:
     int* ticks;
     explicit Ticker(int* t) : ticks(t) {}
     void Start() override { StartCoroutine(Tick()); }
@@ -63,7 +65,7 @@ class Ticker : public host::Component {
 // Waits on a temporary awaitable whose predicate holds a shared object, the pattern of
 // every web request; the component ends while the routine is suspended there.
 class Waiter : public host::Component {
-   public:
+ public:
     std::shared_ptr<int> request = std::make_shared<int>(0);
     void Start() override { StartCoroutine(Wait(request)); }
     static host::Routine Wait(std::shared_ptr<int> r) {
@@ -76,7 +78,8 @@ class Waiter : public host::Component {
 
 struct Fixture : ::testing::Test {
     host::VirtualClock clock;
-    host::Scheduler scheduler{[this] { return clock.GameTime(); }, [this] { return clock.RealTime(); }};
+    host::Scheduler scheduler{[this] { return clock.GameTime(); },
+                              [this] { return clock.RealTime(); }};
     host::Host h;
     std::unique_ptr<host::Engine> engine;
     void SetUp() override {
@@ -96,15 +99,17 @@ TEST_F(Fixture, AllCreatedThenAllActivatedThenAllStartedThenFrames) {
     });
     engine->LoadScene("Game");
     EXPECT_EQ(g_log, (std::vector<std::string>{"A.Awake", "B.Awake", "A.OnEnable", "B.OnEnable",
-                                                "A.Start", "B.Start"}));
+                                               "A.Start", "B.Start"}));
     g_log.clear();
     engine->Frame();
     engine->Pause(true);
     engine->Pause(false);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"B.Update", "A.Pause", "B.Pause", "A.Resume", "B.Resume"}));
+    EXPECT_EQ(g_log,
+              (std::vector<std::string>{"B.Update", "A.Pause", "B.Pause", "A.Resume", "B.Resume"}));
     g_log.clear();
     engine->Shutdown();
-    EXPECT_EQ(g_log, (std::vector<std::string>{"B.OnDisable", "B.OnDestroy", "A.OnDisable", "A.OnDestroy"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"B.OnDisable", "B.OnDestroy", "A.OnDisable",
+                                               "A.OnDestroy"}));
 }
 
 TEST_F(Fixture, ALaterInstanceDestroysItselfAndTheFirstKeepsServing) {
@@ -114,7 +119,8 @@ TEST_F(Fixture, ALaterInstanceDestroysItselfAndTheFirstKeepsServing) {
     });
     engine->LoadScene("Game");
     engine->Frame();
-    EXPECT_EQ(g_log, (std::vector<std::string>{"First.registered", "First.Start", "Second.OnDestroy"}));
+    EXPECT_EQ(g_log,
+              (std::vector<std::string>{"First.registered", "First.Start", "Second.OnDestroy"}));
     ASSERT_NE(Manager::_instance, nullptr);
     EXPECT_EQ(Manager::_instance->Name(), "First");
     EXPECT_EQ(engine->CurrentScene()->Components().size(), 1u);
@@ -153,12 +159,14 @@ TEST_F(Fixture, ComponentsAddedLaterJoinTheLifecycle) {
     engine->CurrentScene()->Add<Probe>("Late").logUpdates = true;
     EXPECT_EQ(g_log, (std::vector<std::string>{"Late.Awake", "Late.OnEnable"}));
     engine->Frame();
-    EXPECT_EQ(g_log, (std::vector<std::string>{"Late.Awake", "Late.OnEnable", "Late.Start", "Late.Update"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"Late.Awake", "Late.OnEnable", "Late.Start",
+                                               "Late.Update"}));
 }
 
 TEST_F(Fixture, ActionsAreCalledByNameWithArguments) {
     std::vector<std::string> got;
-    engine->RegisterAction("MainMenu.ChooseGameMode", [&](const std::vector<std::string>& a) { got = a; });
+    engine->RegisterAction("MainMenu.ChooseGameMode",
+                           [&](const std::vector<std::string>& a) { got = a; });
     std::string err;
     EXPECT_TRUE(engine->CallAction("MainMenu.ChooseGameMode(classic)", &err));
     EXPECT_EQ(got, std::vector<std::string>{"classic"});

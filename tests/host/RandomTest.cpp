@@ -9,7 +9,8 @@
 // seeded game and every recorded test changes.
 TEST(Pcg32, MatchesReferenceVectors) {
     host::Pcg32 rng(42u, 54u);
-    const uint32_t expected[] = {0xa15c02b7, 0x7b47f409, 0xba1d3330, 0x83d2f293, 0xbfa4784b, 0xcbed606e};
+    const uint32_t expected[] = {0xa15c02b7, 0x7b47f409, 0xba1d3330,
+                                 0x83d2f293, 0xbfa4784b, 0xcbed606e};
     for (uint32_t e : expected) EXPECT_EQ(rng.Next(), e);
 }
 

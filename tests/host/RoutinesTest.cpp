@@ -128,7 +128,8 @@ TEST(Routines, ChildRoutinesResumeTheirParentAndDieWithIt) {
     Tracker t;
     loop.scheduler.Start(Parent(t));
     loop.Run(0.5);
-    EXPECT_EQ(t.events, (std::vector<std::string>{"parent start", "child done", "parent after child"}));
+    EXPECT_EQ(t.events,
+              (std::vector<std::string>{"parent start", "child done", "parent after child"}));
 
     Tracker t2;
     auto h = loop.scheduler.Start(Parent(t2));

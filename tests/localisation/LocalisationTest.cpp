@@ -25,7 +25,7 @@ using host::LogLevel;
 // A data folder of its own with the dictionaries a test writes, read through the real
 // resource loader.
 class DictionaryFolder {
-   public:
+ public:
     DictionaryFolder() {
         static int serial = 0;
         root_ = fs::temp_directory_path() / ("velquor-localisation-" + std::to_string(::getpid()) +
@@ -45,12 +45,12 @@ class DictionaryFolder {
     }
     std::string Path() const { return root_.string(); }
 
-   private:
+ private:
     fs::path root_;
 };
 
 class LogCapture {
-   public:
+ public:
     LogCapture() {
         id_ = host::Log::AddSink([this](LogLevel level, const std::string& line) {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -69,7 +69,7 @@ class LogCapture {
         return n;
     }
 
-   private:
+ private:
     int id_ = 0;
     mutable std::mutex mutex_;
     std::vector<std::pair<LogLevel, std::string>> lines_;
@@ -77,7 +77,7 @@ class LogCapture {
 
 // Subscribes to the notice while active, as the labels and the bank do.
 class Listener : public host::Component {
-   public:
+ public:
     explicit Listener(std::vector<std::string>* heard) : heard_(heard) {}
     void OnEnable() override {
         Localisation::LangChange.Subscribe(
@@ -85,7 +85,7 @@ class Listener : public host::Component {
     }
     void OnDisable() override { Localisation::LangChange.Unsubscribe(this); }
 
-   private:
+ private:
     std::vector<std::string>* heard_;
 };
 
@@ -114,7 +114,7 @@ struct Edition {
 };
 
 class LocalisationTest : public ::testing::Test {
-   protected:
+ protected:
     static void SetUpTestSuite() {
         DictionaryFolder& f = Edition::Folder();
         f.Write("EN", R"({"newGame": "New game", "win1": "EN-1", "win3422223": "EN-2",

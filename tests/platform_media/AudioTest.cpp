@@ -75,7 +75,7 @@ struct FakeRig {
 
 template <typename Rig>
 class AudioContract : public ::testing::Test {
-   protected:
+ protected:
     void SetUp() override {
         if constexpr (std::is_same_v<Rig, DeviceRig>) {
             if (!rig.audio->HasDevice()) GTEST_SKIP() << "SDL's dummy audio driver did not open";
@@ -216,7 +216,7 @@ TYPED_TEST(AudioContract, SourcesAndClipsMayOutliveOneAnother) {
 // ---- the mixer itself --------------------------------------------------------------------
 
 class SdlMixer : public ::testing::Test {
-   protected:
+ protected:
     void SetUp() override {
         UseDummyAudioDriver();
         audio = std::make_unique<desktop::SdlAudio>();

@@ -93,7 +93,7 @@ TEST(DeviceId, UnwritableFolderStillGivesAnIdForThisRun) {
 
 // Sets the locale variables for one case and puts the old values back.
 class LocaleEnvironment {
-   public:
+ public:
     LocaleEnvironment(std::vector<std::pair<const char*, const char*>> values) {
         for (const char* name : kNames) {
             const char* old = std::getenv(name);
@@ -111,7 +111,7 @@ class LocaleEnvironment {
         }
     }
 
-   private:
+ private:
     static constexpr const char* kNames[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
     std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };

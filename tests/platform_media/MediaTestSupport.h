@@ -83,7 +83,7 @@ namespace media_test {
 // Puts a stand-in "xdg-open" first on PATH and pretends a desktop session is present; the
 // stand-in writes its argument count and arguments, one a line, to `record`.
 class FakeDesktopHandler {
-   public:
+ public:
     explicit FakeDesktopHandler(const TempFolder& folder) : record_(folder / "handler.txt") {
         std::string bin = folder / "bin";
         std::filesystem::create_directories(bin);
@@ -118,7 +118,7 @@ class FakeDesktopHandler {
         return lines;
     }
 
-   private:
+ private:
     void Save(const char* name) {
         const char* value = std::getenv(name);
         saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);

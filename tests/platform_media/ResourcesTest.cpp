@@ -41,7 +41,7 @@ host::Bytes BinaryBytes() {
 }
 
 class ZipPackageTest : public ::testing::Test {
-   protected:
+ protected:
     void SetUp() override {
         ZipWriter writer;
         ASSERT_TRUE(writer.Add("databaseEN", json));
@@ -229,7 +229,7 @@ TEST(ZipWriter, FailedWriteLeavesTheOldFile) {
 // ---- built-in resources ------------------------------------------------------------------
 
 class BuiltInResourcesTest : public ::testing::Test {
-   protected:
+ protected:
     void SetUp() override {
         WriteFile(generated / "lang.txt", "EN");
         WriteFile(source / "lang.txt", "RU");  // shadowed by the generated folder

@@ -49,7 +49,7 @@ host::Speech::Utterance Say(std::string text, std::string id, bool queue,
 // Real synthesis played on silent audio whose clock the test moves, so whole sentences
 // "play" in no time; one test below plays on the dummy device in real time.
 class Espeak : public ::testing::Test {
-   protected:
+ protected:
     void SetUp() override {
         audio = std::make_unique<desktop::SdlAudio>(
             desktop::SdlAudio::Options{true, 32, [this] { return ticks; }});

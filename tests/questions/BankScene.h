@@ -25,7 +25,7 @@ namespace bank_test {
 inline const std::string kFixtures = std::string(VELQUOR_TEST_FIXTURES) + "/questions";
 
 class RecordedPackage : public host::Package {
-   public:
+ public:
     RecordedPackage(std::unique_ptr<host::Package> inner, std::vector<std::string>* events)
         : inner_(std::move(inner)), events_(events) {}
     ~RecordedPackage() override { events_->push_back("close " + inner_->Path()); }
@@ -39,13 +39,13 @@ class RecordedPackage : public host::Package {
     std::vector<std::string> EntryNames() const override { return inner_->EntryNames(); }
     bool Has(std::string_view e) const override { return inner_->Has(e); }
 
-   private:
+ private:
     std::unique_ptr<host::Package> inner_;
     std::vector<std::string>* events_;
 };
 
 class RecordingResources : public host::Resources {
-   public:
+ public:
     explicit RecordingResources(const host::Resources& inner) : inner_(inner) {}
     std::optional<std::string> LoadText(std::string_view p) const override {
         return inner_.LoadText(p);
@@ -69,13 +69,13 @@ class RecordingResources : public host::Resources {
 
     mutable std::vector<std::string> events;
 
-   private:
+ private:
     const host::Resources& inner_;
 };
 
 // Log lines written while it lives, with their levels.
 class LogCapture {
-   public:
+ public:
     LogCapture() {
         id_ = host::Log::AddSink([this](host::LogLevel level, const std::string& line) {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -106,7 +106,7 @@ class LogCapture {
         lines_.clear();
     }
 
-   private:
+ private:
     int id_ = 0;
     mutable std::mutex mutex_;
     std::vector<std::pair<host::LogLevel, std::string>> lines_;

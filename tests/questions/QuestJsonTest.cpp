@@ -163,11 +163,11 @@ TEST(QuestJson, LargeDatabasesReadTheSameAcrossBatches) {
     for (int i = 1; i <= count; ++i) {
         if (i > 1) text += ",\n";
         std::string pad(static_cast<size_t>(i % 70), 'x');
-        text += "{\"id\": " + std::to_string(i) + ", \"q\": \"Q" + std::to_string(i) + " \\\"" + pad +
-                "\\\\ {[]}\", \"a1\": \"\\u00e9" + std::to_string(i) +
-                "\", \"a2\": \"b\", \"a3\": \"c\", \"a4\": \"d\", \"d\": " + std::to_string(i % 15 + 1) +
-                ", \"c\": " + std::to_string(i % 4 + 1) + ", \"extra\": [\"}\", {\"z\": 1}], \"p\": \"" +
-                std::to_string(i % 100) + "\"}";
+        text += "{\"id\": " + std::to_string(i) + ", \"q\": \"Q" + std::to_string(i) + " \\\"" +
+                pad + "\\\\ {[]}\", \"a1\": \"\\u00e9" + std::to_string(i) +
+                "\", \"a2\": \"b\", \"a3\": \"c\", \"a4\": \"d\", \"d\": " +
+                std::to_string(i % 15 + 1) + ", \"c\": " + std::to_string(i % 4 + 1) +
+                ", \"extra\": [\"}\", {\"z\": 1}], \"p\": \"" + std::to_string(i % 100) + "\"}";
     }
     text += "], \"after\": \"]}\"}";
     ASSERT_GT(text.size(), 200000u);
@@ -179,7 +179,8 @@ TEST(QuestJson, LargeDatabasesReadTheSameAcrossBatches) {
     for (int i = 1; i <= count; i += 97) {
         const Quest& q = *db->questions[static_cast<size_t>(i - 1)];
         EXPECT_EQ(q.id, i);
-        EXPECT_EQ(q.q, "Q" + std::to_string(i) + " \"" + std::string(static_cast<size_t>(i % 70), 'x') + "\\ {[]}");
+        EXPECT_EQ(q.q, "Q" + std::to_string(i) + " \"" +
+                           std::string(static_cast<size_t>(i % 70), 'x') + "\\ {[]}");
         EXPECT_EQ(q.a1, "\xC3\xA9" + std::to_string(i));
         EXPECT_EQ(q.d, i % 15 + 1);
         EXPECT_EQ(q.c, i % 4 + 1);

@@ -117,7 +117,7 @@ TEST(QuestionsHolderSelection, PicksTheLeastSeenInShuffledOrder) {
 }
 
 class RangeRecorder : public host::Random {
-   public:
+ public:
     int Range(int min, int maxExclusive) override {
         calls.emplace_back(min, maxExclusive);
         return maxExclusive - 1;

@@ -26,7 +26,7 @@ fs::path TempDir() {
 
 // The shots of a run go to one folder, removed when the run ends.
 class TempDirCleanup : public ::testing::Environment {
-   public:
+ public:
     void TearDown() override {
         std::error_code ec;
         fs::remove_all(TempDir(), ec);

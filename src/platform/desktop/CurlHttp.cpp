@@ -116,7 +116,8 @@ CurlHttp::~CurlHttp() {
 
 host::RequestPtr CurlHttp::Get(const std::string& url) { return Start(host::MakeGetRequest(url)); }
 
-host::RequestPtr CurlHttp::Post(const std::string& url, const host::Form& form, bool chunkedTransfer) {
+host::RequestPtr CurlHttp::Post(const std::string& url, const host::Form& form,
+                                bool chunkedTransfer) {
     return Start(host::MakeFormPost(url, form, chunkedTransfer));
 }
 
@@ -131,12 +132,16 @@ host::RequestPtr CurlHttp::Send(host::RequestPtr request) {
                              [&](const char* m) { return request->method == m; });
     // A header name or value with a line break would smuggle in headers of its own.
     bool cleanHeaders = std::all_of(request->headers.begin(), request->headers.end(), [](auto& h) {
-        auto clean = [](const std::string& s) { return s.find_first_of("\r\n") == std::string::npos; };
-        return !h.first.empty() && h.first.find(':') == std::string::npos && clean(h.first) && clean(h.second);
+        auto clean = [](const std::string& s) {
+            return s.find_first_of("\r\n") == std::string::npos;
+        };
+        return !h.first.empty() && h.first.find(':') == std::string::npos && clean(h.first) &&
+               clean(h.second);
     });
     if (!known || !cleanHeaders) {
-        host::Log::Error(kTag, std::string("refused a request to ") + request->url +
-                                   (known ? ": a header holds a line break or colon" : ": unknown method"));
+        host::Log::Error(
+            kTag, std::string("refused a request to ") + request->url +
+                      (known ? ": a header holds a line break or colon" : ": unknown method"));
         failedToStart_.push_back(request);
         return request;
     }

@@ -12,7 +12,7 @@
 namespace desktop {
 
 class DesktopApp : public host::App {
-   public:
+ public:
     struct Options {
         // Holds the "device-id" file; empty keeps the id for this run only.
         std::string userDataFolder;
@@ -46,7 +46,7 @@ class DesktopApp : public host::App {
     // it. Finished children are reaped on later calls.
     static bool LaunchHandler(const std::string& target, std::string_view tag);
 
-   private:
+ private:
     std::string LoadOrCreateDeviceId();
 
     Options options_;

@@ -14,7 +14,7 @@
 namespace desktop {
 
 class DesktopResources : public host::Resources {
-   public:
+ public:
     // `dataFolders` are searched in order for built-in resources; `installDataFolder` holds
     // the platform folders of the packages. The bundles folder is chosen here, once.
     DesktopResources(std::vector<std::string> dataFolders, std::string installDataFolder);
@@ -40,7 +40,7 @@ class DesktopResources : public host::Resources {
     // else "/androidBundles" if that exists, else "" (logging "NO ASSET BUNDLES!!!").
     static std::string ChooseBundlesFolder(const std::string& installDataFolder);
 
-   private:
+ private:
     // The first existing regular file among `path` + each suffix, folder by folder.
     std::optional<host::Bytes> Find(std::string_view path,
                                     const std::vector<std::string_view>& suffixes) const;

@@ -10,7 +10,7 @@
 namespace desktop {
 
 class DesktopShare : public host::Share {
-   public:
+ public:
     struct Options {
         std::string shareFolder;  // created when needed, e.g. <data dir>/shared
         // Show the shared picture with xdg-open (only when a desktop session is present).
@@ -26,7 +26,7 @@ class DesktopShare : public host::Share {
     // The picture written by the last successful share, empty before.
     const std::string& LastSharedPicture() const { return lastPicture_; }
 
-   private:
+ private:
     Options options_;
     std::string lastPicture_;
 };

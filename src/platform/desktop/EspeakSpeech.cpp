@@ -324,9 +324,8 @@ void EspeakSpeech::Poll() {
             locales_ = std::move(r.locales);
             if (r.ok) {
                 sampleRate_ = workerSampleRate_.load() > 0 ? workerSampleRate_.load() : sampleRate_;
-                host::Log::Info(
-                    kTag, "espeak-ng started with " + std::to_string(locales_.size()) +
-                                  " locales, speaking with the voice " + options_.voice);
+                host::Log::Info(kTag, "espeak-ng started with " + std::to_string(locales_.size()) +
+                                          " locales, speaking with the voice " + options_.voice);
             } else if (!r.error.empty()) {
                 host::Log::Error(kTag, r.error);
             }

@@ -23,7 +23,7 @@
 namespace desktop {
 
 class EspeakSpeech : public host::Speech {
-   public:
+ public:
     struct Options {
         std::string voice = "en";  // an espeak-ng voice or language name
         // The espeak-ng-data folder; empty for the installed one. Only the first start in a
@@ -53,7 +53,7 @@ class EspeakSpeech : public host::Speech {
     // 16-bit mono PCM samples as a WAV file.
     static host::Bytes ToWav(const std::vector<int16_t>& samples, int sampleRate);
 
-   private:
+ private:
     struct Job {
         uint64_t seq = 0;
         uint64_t generation = 0;

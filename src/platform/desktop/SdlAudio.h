@@ -18,7 +18,7 @@ struct Mix_Chunk;
 namespace desktop {
 
 class SdlAudio : public host::Audio {
-   public:
+ public:
     struct Options {
         // Behave as if no device could be opened.
         bool forceSilent = false;
@@ -56,7 +56,7 @@ class SdlAudio : public host::Audio {
         void ApplyListener();
         bool Sounding(int channel) const;
 
-       private:
+     private:
         void EnsureChannels(int count);
         // A channel no source owns and nothing sounds on, adding channels when needed.
         int FreeChannel();
@@ -82,7 +82,7 @@ class SdlAudio : public host::Audio {
     // 0..1 to the mixer's 0..128.
     static int ToMixerVolume(float volume);
 
-   private:
+ private:
     std::shared_ptr<Shared> shared_;
     bool ownsAudioSubsystem_ = false;
     bool mixerOpen_ = false;

@@ -12,7 +12,7 @@
 namespace desktop {
 
 class SdlAudioSource : public host::AudioSource {
-   public:
+ public:
     explicit SdlAudioSource(std::shared_ptr<SdlAudio::Shared> shared);
     ~SdlAudioSource() override;
 
@@ -33,7 +33,7 @@ class SdlAudioSource : public host::AudioSource {
     // The mixer channel of the source's own clip.
     int Channel() const { return channel_; }
 
-   private:
+ private:
     void StopOwnClip();
 
     std::shared_ptr<SdlAudio::Shared> shared_;

@@ -98,15 +98,15 @@ void OverRowScaled(uint32_t* d, const uint32_t* s, int n, const uint32_t f[4]) {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m128i k = _mm_set_epi16(short(f[3]), short(f[2]), short(f[1]), short(f[0]),
-                                    short(f[3]), short(f[2]), short(f[1]), short(f[0]));
+    const __m128i k = _mm_set_epi16(short(f[3]), short(f[2]), short(f[1]), short(f[0]), short(f[3]),
+                                    short(f[2]), short(f[1]), short(f[0]));
     for (; x + 4 <= n; x += 4) {
         __m128i sp = Load(s + x);
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sp, alphaMask), zero)) == 0xFFFF)
             continue;
-        Store(d + x, OverFour(Div255(_mm_mullo_epi16(_mm_unpacklo_epi8(sp, zero), k)),
-                              Div255(_mm_mullo_epi16(_mm_unpackhi_epi8(sp, zero), k)),
-                              Load(d + x)));
+        Store(d + x,
+              OverFour(Div255(_mm_mullo_epi16(_mm_unpacklo_epi8(sp, zero), k)),
+                       Div255(_mm_mullo_epi16(_mm_unpackhi_epi8(sp, zero), k)), Load(d + x)));
     }
 #endif
     for (; x < n; ++x) d[x] = OverPixel(ScalePixel(s[x], f), d[x]);
@@ -158,8 +158,8 @@ void SdlBlitter::Over(SDL_Surface* frame, const SDL_Surface* src, const SDL_Rect
         OverRow(Row(frame, dst.y + row) + dst.x, Row(src, sy + row) + sx, dst.w);
 }
 
-void SdlBlitter::OverTinted(SDL_Surface* frame, const SDL_Surface* src, const SDL_Rect& from,
-                            int x, int y, host::Color tint, const SDL_Rect& clip) {
+void SdlBlitter::OverTinted(SDL_Surface* frame, const SDL_Surface* src, const SDL_Rect& from, int x,
+                            int y, host::Color tint, const SDL_Rect& clip) {
     if (tint.a == 0) return;
     if (tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255)
         return Over(frame, src, from, x, y, clip);
@@ -180,7 +180,8 @@ void SdlBlitter::Fill(SDL_Surface* frame, const SDL_Rect& area, host::Color c,
     auto m = [&c](uint32_t v) { return (v * c.a + 127) / 255; };
     uint32_t pixel = (uint32_t{c.a} << 24) | (m(c.r) << 16) | (m(c.g) << 8) | m(c.b);
     if (c.a == 255) {
-        for (int row = 0; row < dst.h; ++row) std::fill_n(Row(frame, dst.y + row) + dst.x, dst.w, pixel);
+        for (int row = 0; row < dst.h; ++row)
+            std::fill_n(Row(frame, dst.y + row) + dst.x, dst.w, pixel);
         return;
     }
     for (int row = 0; row < dst.h; ++row) FillRow(Row(frame, dst.y + row) + dst.x, dst.w, pixel);

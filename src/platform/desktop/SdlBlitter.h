@@ -19,8 +19,8 @@ class SdlBlitter {
                      const SDL_Rect& clip);
     // The same with the picture's colours multiplied by `tint` and its opacity by
     // tint.a: a tinted or fading picture.
-    static void OverTinted(SDL_Surface* frame, const SDL_Surface* src, const SDL_Rect& from,
-                           int x, int y, host::Color tint, const SDL_Rect& clip);
+    static void OverTinted(SDL_Surface* frame, const SDL_Surface* src, const SDL_Rect& from, int x,
+                           int y, host::Color tint, const SDL_Rect& clip);
     // A rectangle of one colour (straight alpha), blended unless opaque, within `clip`.
     static void Fill(SDL_Surface* frame, const SDL_Rect& area, host::Color color,
                      const SDL_Rect& clip);

@@ -13,7 +13,7 @@ struct Mix_Chunk;
 namespace desktop {
 
 class SdlClip : public host::AudioClip {
-   public:
+ public:
     // Takes ownership of `chunk` (may be null for a silent clip).
     SdlClip(std::string name, float lengthSeconds, Mix_Chunk* chunk);
     ~SdlClip() override;
@@ -28,7 +28,7 @@ class SdlClip : public host::AudioClip {
     // The playing time stated by a PCM WAV or Ogg Vorbis header; nullopt for anything else.
     static std::optional<float> HeaderLength(const host::Bytes& data);
 
-   private:
+ private:
     std::string name_;
     float lengthSeconds_ = 0;
     Mix_Chunk* chunk_ = nullptr;

@@ -166,7 +166,8 @@ SDL_Surface* SdlShapeRenderer::Build(const Params& s) {
                     sd = std::sqrt((px - hw) * (px - hw) + (py - hh) * (py - hh)) - minHalf;
                     break;
                 case host::Shape::Ring:
-                    sd = std::fabs(std::sqrt((px - hw) * (px - hw) + (py - hh) * (py - hh)) - ringMid) -
+                    sd = std::fabs(std::sqrt((px - hw) * (px - hw) + (py - hh) * (py - hh)) -
+                                   ringMid) -
                          thickness * 0.5f;
                     break;
                 default:

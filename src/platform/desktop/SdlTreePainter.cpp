@@ -109,8 +109,7 @@ void SdlTreePainter::ClearCaches() {
     particleTextures_.clear();
 }
 
-bool SdlTreePainter::Paint(const host::Element& root, const SDL_Rect& viewport,
-                           bool incremental) {
+bool SdlTreePainter::Paint(const host::Element& root, const SDL_Rect& viewport, bool incremental) {
     int tw = 0, th = 0;
     SDL_GetRendererOutputSize(renderer_, &tw, &th);
     const SDL_Rect output{0, 0, tw, th};
@@ -369,7 +368,8 @@ void SdlTreePainter::Extend(const SDL_FRect& r, float rotation, const SDL_FPoint
         }
     }
     // A pixel of margin for filtering at fractional positions.
-    const int ix0 = static_cast<int>(std::floor(x0)) - 1, iy0 = static_cast<int>(std::floor(y0)) - 1;
+    const int ix0 = static_cast<int>(std::floor(x0)) - 1,
+              iy0 = static_cast<int>(std::floor(y0)) - 1;
     const int ix1 = static_cast<int>(std::ceil(x1)) + 1, iy1 = static_cast<int>(std::ceil(y1)) + 1;
     SDL_Rect b{ix0, iy0, ix1 - ix0, iy1 - iy0}, out;
     if (Empty(b) || !SDL_IntersectRect(&b, &clips_.back(), &out)) return;
@@ -430,7 +430,8 @@ void SdlTreePainter::Draw(const host::Element& e, const host::Rect& r, Transform
         DrawOwn(e, r, xf, st);
     } else {
         const Record* rec = checking_ ? &records_[index] : nullptr;
-        if (rec && (index >= stopAt_ || rec->end <= skipBelow_ || !Meets(rec->reach, clips_.back()))) {
+        if (rec &&
+            (index >= stopAt_ || rec->end <= skipBelow_ || !Meets(rec->reach, clips_.back()))) {
             cursor_ = rec->end;
             return;
         }
@@ -449,7 +450,8 @@ void SdlTreePainter::Draw(const host::Element& e, const host::Rect& r, Transform
             SdlBlitter::CopyArea(below, frame_, groupArea);
             ++groupDepth_;
         }
-        if (!rec || (index >= skipBelow_ && Meets(rec->bounds, clips_.back()))) DrawOwn(e, r, xf, st);
+        if (!rec || (index >= skipBelow_ && Meets(rec->bounds, clips_.back())))
+            DrawOwn(e, r, xf, st);
     }
     bool clip = e.Type() == host::ElementType::ScrollGrid;
     if (clip) PushClip(xf.Map(r));
@@ -589,7 +591,8 @@ void SdlTreePainter::DrawImage(const host::Image& im, const std::string& sprite,
     std::string key = SdlShapeRenderer::Key(params);
     const SdlTextureCache::Entry* tex = shapes_.Find(key);
     if (!tex)
-        tex = shapes_.Insert(key, SdlShapeRenderer::Build(params), SdlShapeRenderer::Opaque(params));
+        tex =
+            shapes_.Insert(key, SdlShapeRenderer::Build(params), SdlShapeRenderer::Opaque(params));
     if (!tex) return;
     Copy(*tex, dst, st.tint, st.alpha, rotation, &center, im.fillMethod, im.FillAmount());
 }

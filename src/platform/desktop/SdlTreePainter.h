@@ -87,8 +87,7 @@ class SdlTreePainter {
 
     // Draws `e` in its rectangle `r` (design units) and its subtree.
     void Draw(const host::Element& e, const host::Rect& r, Transform xf, Style st);
-    void DrawOwn(const host::Element& e, const host::Rect& r, const Transform& xf,
-                 const Style& st);
+    void DrawOwn(const host::Element& e, const host::Rect& r, const Transform& xf, const Style& st);
     // The whole tree from the root, under the current clip.
     void DrawTree(const host::Element& root, const host::Rect& rect, const Transform& xf);
     // The areas that differ from the last frame, merged; false when the order of what is
@@ -151,17 +150,17 @@ class SdlTreePainter {
     // Change tracking (software frame only).
     Pass pass_ = Pass::Draw;
     std::vector<Record> records_, previous_;
-    uint32_t cursor_ = 0;        // the next element's record
-    uint32_t current_ = 0;       // the record being surveyed
-    uint32_t skipBelow_ = 0;     // records below this are already on the frame
+    uint32_t cursor_ = 0;           // the next element's record
+    uint32_t current_ = 0;          // the record being surveyed
+    uint32_t skipBelow_ = 0;        // records below this are already on the frame
     uint32_t stopAt_ = UINT32_MAX;  // records from this one on are not drawn
-    bool checking_ = false;      // drawing consults the records
+    bool checking_ = false;         // drawing consults the records
     // What lies under the element that keeps changing, so an animation above a still
     // screen costs a copy and the animation, not the screen beneath it.
     SDL_Surface* backdrop_ = nullptr;
     uint32_t backdropRecords_ = 0;  // records [0, this) are in the backdrop; 0: none
     uint32_t lastFirst_ = UINT32_MAX;
-    uint32_t firstStreak_ = 0;  // frames running whose first change was lastFirst_
+    uint32_t firstStreak_ = 0;         // frames running whose first change was lastFirst_
     uint64_t backdropGeneration_ = 0;  // moves whenever the backdrop changes
     std::vector<SDL_Surface*> groupSurfaces_;
     size_t groupDepth_ = 0;

@@ -7,7 +7,8 @@ namespace desktop {
 SystemClock::SystemClock() : start_(std::chrono::steady_clock::now()) {}
 
 host::TimePoint SystemClock::UtcNow() const {
-    return std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+    return std::chrono::time_point_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now());
 }
 
 int SystemClock::LocalOffsetMinutes() const {

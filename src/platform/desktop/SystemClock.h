@@ -9,7 +9,7 @@
 namespace desktop {
 
 class SystemClock : public host::Clock {
-   public:
+ public:
     SystemClock();
     host::TimePoint UtcNow() const override;
     int LocalOffsetMinutes() const override;
@@ -20,7 +20,7 @@ class SystemClock : public host::Clock {
     uint64_t FrameCount() const override { return frames_; }
     void BeginFrame() override;
 
-   private:
+ private:
     std::chrono::steady_clock::time_point start_;
     double time_ = 0;
     float delta_ = 0;

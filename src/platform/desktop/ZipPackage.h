@@ -16,7 +16,7 @@ struct zip;
 namespace desktop {
 
 class ZipPackage : public host::Package {
-   public:
+ public:
     // Opens the archive at `path`; nullptr, with an error log naming the path, when the file
     // is missing or is not a consistent zip archive.
     static std::unique_ptr<ZipPackage> Open(const std::string& path);
@@ -31,7 +31,7 @@ class ZipPackage : public host::Package {
     std::vector<std::string> EntryNames() const override;
     bool Has(std::string_view entry) const override;
 
-   private:
+ private:
     ZipPackage(std::string path, zip* archive);
     // The index of the entry with exactly this name, or -1.
     long long Locate(std::string_view entry) const;

@@ -13,7 +13,7 @@
 namespace desktop {
 
 class ZipWriter {
-   public:
+ public:
     enum class Method { Stored, Deflated };
 
     // Adds an entry, replacing an earlier one of the same name; false for an empty name.
@@ -28,7 +28,7 @@ class ZipWriter {
     // the folder when needed; false (logged, the old file untouched) on failure.
     bool Write(const std::string& path) const;
 
-   private:
+ private:
     struct Entry {
         std::string name;
         host::Bytes bytes;

@@ -11,7 +11,7 @@
 namespace testing {
 
 class FakeApp : public host::App {
-   public:
+ public:
     bool OpenUrl(const std::string& url) override;
     void Quit() override { ++quitCount_; }
     bool QuitRequested() const override { return quitCount_ > 0; }
@@ -33,7 +33,7 @@ class FakeApp : public host::App {
     int QuitCount() const { return quitCount_; }
     const std::vector<int>& SleepTimeouts() const { return sleepTimeouts_; }
 
-   private:
+ private:
     host::Platform platform_ = host::Platform::Android;
     std::string systemLanguage_ = "English";
     std::string deviceId_ = "0123456789abcdef0123456789abcdef";

@@ -32,7 +32,7 @@ struct AudioEvent {
 };
 
 class FakeAudio : public host::Audio {
-   public:
+ public:
     // What the sources share with the audio that made them.
     struct State {
         std::vector<AudioEvent> events;
@@ -70,7 +70,7 @@ class FakeAudio : public host::Audio {
     // A live source by number, or nullptr once it is destroyed.
     FakeAudioSource* Source(int id) const;
 
-   private:
+ private:
     std::shared_ptr<State> state_ = std::make_shared<State>();
     bool hasDevice_ = true;
     float defaultLength_ = 1.0f;

@@ -8,14 +8,14 @@
 namespace testing {
 
 class FakeAudioClip : public host::AudioClip {
-   public:
+ public:
     FakeAudioClip(std::string name, float lengthSeconds)
         : name_(std::move(name)), lengthSeconds_(lengthSeconds) {}
 
     const std::string& Name() const override { return name_; }
     float LengthSeconds() const override { return lengthSeconds_; }
 
-   private:
+ private:
     std::string name_;
     float lengthSeconds_;
 };

@@ -10,7 +10,7 @@
 namespace testing {
 
 class FakeAudioSource : public host::AudioSource {
-   public:
+ public:
     explicit FakeAudioSource(std::shared_ptr<FakeAudio::State> state);
     ~FakeAudioSource() override;
 
@@ -37,7 +37,7 @@ class FakeAudioSource : public host::AudioSource {
     // The clip of the last one-shot, or nullptr.
     host::ClipPtr LastOneShot() const { return lastOneShot_; }
 
-   private:
+ private:
     void Record(AudioEvent::Kind kind, const host::ClipPtr& clip);
 
     std::shared_ptr<FakeAudio::State> state_;

@@ -84,7 +84,8 @@ std::string FakeHttp::StatusError(long status) {
 
 host::RequestPtr FakeHttp::Get(const std::string& url) { return Record(host::MakeGetRequest(url)); }
 
-host::RequestPtr FakeHttp::Post(const std::string& url, const host::Form& form, bool chunkedTransfer) {
+host::RequestPtr FakeHttp::Post(const std::string& url, const host::Form& form,
+                                bool chunkedTransfer) {
     return Record(host::MakeFormPost(url, form, chunkedTransfer));
 }
 

@@ -10,7 +10,7 @@
 namespace testing {
 
 class FakeShare : public host::Share {
-   public:
+ public:
     struct Request {
         std::string filePath;
         std::string subject;
@@ -25,7 +25,7 @@ class FakeShare : public host::Share {
     void SetResult(bool result) { result_ = result; }
     const std::vector<Request>& Requests() const { return requests_; }
 
-   private:
+ private:
     bool available_ = true;
     bool result_ = true;
     std::vector<Request> requests_;

@@ -13,7 +13,7 @@
 namespace testing {
 
 class FakeSpeech : public host::Speech {
-   public:
+ public:
     struct Sent {
         std::string text;
         bool addToQueue = false;
@@ -45,7 +45,7 @@ class FakeSpeech : public host::Speech {
     int StopCount() const { return stopCount_; }
     int ShutdownCount() const { return shutdownCount_; }
 
-   private:
+ private:
     std::string initMessage_ = "0";
     std::vector<std::string> localeNames_{"en-US", "ru-RU", "de-DE"};
     bool autoComplete_ = true;

@@ -11,7 +11,7 @@
 namespace testing {
 
 class MemoryPackage : public host::Package {
-   public:
+ public:
     using Entries = std::map<std::string, host::Bytes, std::less<>>;
 
     MemoryPackage(std::string path, std::shared_ptr<const Entries> entries,
@@ -27,7 +27,7 @@ class MemoryPackage : public host::Package {
     std::vector<std::string> EntryNames() const override;
     bool Has(std::string_view entry) const override;
 
-   private:
+ private:
     std::string path_;
     std::shared_ptr<const Entries> entries_;
     std::shared_ptr<int> openCount_;

@@ -20,7 +20,7 @@
 namespace testing {
 
 class MemoryResources : public host::Resources {
-   public:
+ public:
     using Entries = MemoryPackage::Entries;
 
     // Which platform folders exist in the install data folder.
@@ -52,7 +52,7 @@ class MemoryResources : public host::Resources {
     int OpenPackageCount() const { return *openCount_; }
     const std::vector<std::string>& OpenedPackages() const { return opened_; }
 
-   private:
+ private:
     std::optional<host::Bytes> Find(std::string_view path,
                                     const std::vector<std::string_view>& suffixes) const;
 

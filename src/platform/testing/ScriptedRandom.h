@@ -13,10 +13,12 @@
 namespace testing {
 
 class ScriptedRandom : public host::Random {
-   public:
+ public:
     explicit ScriptedRandom(uint64_t seed = 1) : pcg_(seed) {}
 
-    void Script(std::vector<double> values) { script_.insert(script_.end(), values.begin(), values.end()); }
+    void Script(std::vector<double> values) {
+        script_.insert(script_.end(), values.begin(), values.end());
+    }
     void ClearScript() { script_.clear(); }
     size_t ScriptLeft() const { return script_.size(); }
     int Draws() const { return draws_; }
@@ -25,7 +27,7 @@ class ScriptedRandom : public host::Random {
     float Range(float min, float maxInclusive) override;
     void Seed(uint64_t seed) override { pcg_.Seed(seed); }
 
-   private:
+ private:
     std::deque<double> script_;
     host::PcgRandom pcg_;
     int draws_ = 0;

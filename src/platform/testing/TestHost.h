@@ -37,7 +37,7 @@ class FakePing;
 class FakeReachability;
 
 class TestHost {
-   public:
+ public:
     explicit TestHost(uint64_t seed = 1);
     ~TestHost();
     TestHost(const TestHost&) = delete;
@@ -73,7 +73,7 @@ class TestHost {
     std::unique_ptr<FakePing> ping;
     std::unique_ptr<FakeReachability> reachability;
 
-   private:
+ private:
     host::Host host_;
     std::unique_ptr<host::Scheduler> scheduler_;
     std::unique_ptr<host::Engine> engine_;
