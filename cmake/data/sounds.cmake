@@ -12,8 +12,8 @@ add_custom_command(OUTPUT ${_velquor_sounds}
     ${CMAKE_SOURCE_DIR}/src/tools/SoundSynth.cpp ${CMAKE_SOURCE_DIR}/src/tools/SoundSynth.h
   COMMENT "Synthesising the sound package"
   VERBATIM)
-add_custom_target(velquor_sounds ALL DEPENDS ${_velquor_sounds})
-add_dependencies(velquor velquor_sounds)
+add_custom_target(velquor_sound_package ALL DEPENDS ${_velquor_sounds})
+add_dependencies(velquor velquor_sound_package)
 # Synthesis is arithmetic over a few million samples: optimised even in debug builds, so the
 # build and the tests do not wait on it. Without fast-math every optimisation level gives
 # the same IEEE results, hence the same bytes.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/AdRewardLinks.h"
 #include "audio/ParticlesSound.h"
 #include "audio/SoundControl.h"
 #include "audio/SpeechReader.h"
@@ -90,6 +91,7 @@ void BuildGame(host::Scene& scene, const host::AnimatorLibrary& animators) {
     scene.Add<AdvertismentLogic>("AdvertismentLogic");
     auto& roulette = scene.Add<Roulette>("Roulette");
     auto& mp = scene.Add<MultiplayerLogic>("MultiplayerLogic");
+    auto& rewards = scene.Add<AdRewardLinks>("AdRewardLinks", logic, menuUi);
 
     bank.assetBunlesLoader = &bundles;
     bundles.soundScript = &sound;
@@ -97,6 +99,9 @@ void BuildGame(host::Scene& scene, const host::AnimatorLibrary& animators) {
     menuUi.menuScript = &menu;
     cloud.menuUiScr = &menuUi;
     ads.rouletteLogic = &roulette;
+    ads.rewardListener = &rewards;
+    sound.adSound = &ads;
+    roulette.spinVideo = &ads;
     logic.uiScript = &ui;
     logic.mpLogic = &mp;
     logic.soundScript = &sound;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "engagement/AdsSingleton.h"
 #include "host/host.h"
 #include "host/prefs.h"
 
@@ -79,7 +78,7 @@ void SoundControl::SetSound(bool soundActivated) {
         for (auto* source : {&clickSource, &gameSource, &checkAnswerSource, &hintSource})
             if (*source) (*source)->Stop();
     }
-    if (AdsSingleton::_instance) AdsSingleton::_instance->SetAdMuted(!soundActivated);
+    adSound->SetAdMuted(!soundActivated);
 }
 
 void SoundControl::PlayGameStart() {

@@ -16,12 +16,16 @@
 #include <string>
 #include <string_view>
 
+#include "audio/AdSoundSwitch.h"
 #include "host/audio.h"
 #include "host/component.h"
 #include "host/routines.h"
 
 class SoundControl : public host::Component {
  public:
+    // Sound off mutes the ads as well.
+    AdSoundSwitch* adSound = &AdSoundSwitch::None();
+
     static constexpr size_t kKeptCalls = 64;
 
     std::unique_ptr<host::AudioSource> clickSource;

@@ -10,29 +10,24 @@
 #include <string>
 #include <vector>
 
+#include "game/DuelLink.h"
 #include "host/component.h"
 
 class GameLogic;
 
-class MultiplayerLogic : public host::Component {
+class MultiplayerLogic : public host::Component, public DuelLink {
  public:
     GameLogic* logicScript = nullptr;
 
     std::string mpStatus;
-    bool hasInternet = false;
     int32_t playersNo = 2;
     bool masterOfTheGame = true;
     int32_t answeredPlayers = 0;
     bool botAnswered = false;
     int32_t botAnswer = 0;
-    bool playerIsWaitingForPlayerToAnswer = false;
-    bool playerAnswered = false;
     int32_t playerLives = 2;
     int32_t playerWonMoney = 0;
-    int32_t playerSafeMoney = 0;
-    bool giveOnlySafeMoney = false;
     std::vector<std::string> offlineQueue;
-    float timeSubstractFromNewQuestion = 0;
 
     // What the duel was last asked by the game flow, until the duel acts on it.
     int32_t lastSentQuestionId = 0;
@@ -45,9 +40,9 @@ class MultiplayerLogic : public host::Component {
 
     void WriteState(nlohmann::json& out) const override;
 
-    void SendQuestionNo(int32_t questionNo, int32_t difficulty);
-    void AddToQueue(std::string actionName);
-    void CheckAllPlayersAnswered();
-    void CheckAnswers();
-    void QuitMp(int32_t whowWon, std::string winCause, bool answeredLastQuestionRight);
+    void SendQuestionNo(int32_t questionNo, int32_t difficulty) override;
+    void AddToQueue(std::string actionName) override;
+    void CheckAllPlayersAnswered() override;
+    void CheckAnswers() override;
+    void QuitMp(int32_t whowWon, std::string winCause, bool answeredLastQuestionRight) override;
 };

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "game/GameLogic.h"
 #include "host/engine.h"
 #include "host/host.h"
 #include "host/log.h"
@@ -13,7 +12,6 @@
 #include "host/secure_prefs.h"
 #include "host/settings.h"
 #include "localisation/Localisation.h"
-#include "menu/MenuUI.h"
 #include "progression/Roulette.h"
 
 AdsSingleton* AdsSingleton::_instance = nullptr;
@@ -191,8 +189,7 @@ void AdsSingleton::ShowFor(bool& flag) {
 
 void AdsSingleton::ShowRewardedAdToContinueGame() {
     if (!CanShowRewardedAd()) return;
-    if (GameLogic* logic = LiveGameLogic(); logic && logic->uiScript)
-        logic->uiScript->HideContinueOffer();
+    rewardListener->HideContinueOffer();
     ShowFor(forContinueGame);
 }
 
@@ -205,18 +202,6 @@ void AdsSingleton::ShowRewardedAdForFreezeHint() { ShowFor(forFreezeHint); }
 void AdsSingleton::ShowRewardedAdForDoubleReward() { ShowFor(forReward); }
 void AdsSingleton::ShowRewardedAdForFreeSpin() { ShowFor(forSpin); }
 void AdsSingleton::ShowRewardedAdForAttempt() { ShowFor(forAttempt); }
-
-GameLogic* AdsSingleton::LiveGameLogic() const {
-    const host::Engine* engine = GetHost().engine;
-    const host::Scene* scene = engine ? engine->CurrentScene() : nullptr;
-    return scene ? scene->Get<GameLogic>() : nullptr;
-}
-
-MenuUI* AdsSingleton::LiveMenuUI() const {
-    const host::Engine* engine = GetHost().engine;
-    const host::Scene* scene = engine ? engine->CurrentScene() : nullptr;
-    return scene ? scene->Get<MenuUI>() : nullptr;
-}
 
 void AdsSingleton::HandleRewardBasedVideoRewarded(const host::AdReward& /*reward*/) {
     if (forReward) {
@@ -243,29 +228,26 @@ void AdsSingleton::HandleRewardBasedVideoRewarded(const host::AdReward& /*reward
         const int attempts = secure->GetInt(key, 0) + 1;
         secure->SetInt(key, attempts);
         secure->Save();
-        if (MenuUI* menu = LiveMenuUI()) menu->SetChallengeLifesText(attempts);
+        rewardListener->AttemptsChanged(attempts);
         return;
     }
-    struct GameReward {
-        bool AdsSingleton::*purpose;
-        bool GameLogic::*flag;
+    struct Purpose {
+        bool AdsSingleton::*flag;
+        GameReward reward;
     };
-    static constexpr GameReward kGameRewards[] = {
-        {&AdsSingleton::forContinueGame, &GameLogic::shouldContinueGame},
-        {&AdsSingleton::forFiftyHint, &GameLogic::forFiftyHint},
-        {&AdsSingleton::forZalHint, &GameLogic::forZalHint},
-        {&AdsSingleton::forCallHint, &GameLogic::forCallHint},
-        {&AdsSingleton::forChanceHint, &GameLogic::forChanceHint},
-        {&AdsSingleton::forReplaceHint, &GameLogic::forReplaceHint},
-        {&AdsSingleton::forFreezeHint, &GameLogic::forFreezeHint},
+    static constexpr Purpose kGameRewards[] = {
+        {&AdsSingleton::forContinueGame, GameReward::ContinueGame},
+        {&AdsSingleton::forFiftyHint, GameReward::FiftyHint},
+        {&AdsSingleton::forZalHint, GameReward::ZalHint},
+        {&AdsSingleton::forCallHint, GameReward::CallHint},
+        {&AdsSingleton::forChanceHint, GameReward::ChanceHint},
+        {&AdsSingleton::forReplaceHint, GameReward::ReplaceHint},
+        {&AdsSingleton::forFreezeHint, GameReward::FreezeHint},
     };
-    for (const GameReward& reward : kGameRewards) {
-        if (!(this->*reward.purpose)) continue;
-        this->*reward.purpose = false;
-        if (GameLogic* logic = LiveGameLogic())
-            logic->*reward.flag = true;
-        else
-            host::Log::Warning(kTag, "a game reward was earned with no game to take it");
+    for (const Purpose& purpose : kGameRewards) {
+        if (!(this->*purpose.flag)) continue;
+        this->*purpose.flag = false;
+        rewardListener->GameRewardEarned(purpose.reward);
         return;
     }
 }

@@ -9,15 +9,16 @@
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 
+#include "audio/AdSoundSwitch.h"
+#include "engagement/RewardListener.h"
 #include "host/ad_network.h"
 #include "host/clock.h"
 #include "host/component.h"
+#include "progression/SpinVideo.h"
 
 class Roulette;
-class GameLogic;
-class MenuUI;
 
-class AdsSingleton : public host::Component {
+class AdsSingleton : public host::Component, public AdSoundSwitch, public SpinVideo {
  public:
     static AdsSingleton* _instance;
 
@@ -46,6 +47,8 @@ class AdsSingleton : public host::Component {
     bool forFreezeHint = false;
 
     Roulette* rouletteLogic = nullptr;
+    // The game and the menu, for what a video pays.
+    RewardListener* rewardListener = &RewardListener::None();
 
     void Awake() override;
     void Start() override;
@@ -59,7 +62,7 @@ class AdsSingleton : public host::Component {
     bool TimeToShowInterstitial() const;
     void ShowInterstatial();
     void ShowRewardedAd();
-    bool CanShowRewardedAd() const;
+    bool CanShowRewardedAd() const override;
     void ShowRewardedAdToContinueGame();
     void ShowRewardedAdForFiftyHint();
     void ShowRewardedAdForZalHint();
@@ -68,9 +71,9 @@ class AdsSingleton : public host::Component {
     void ShowRewardedAdForReplaceHint();
     void ShowRewardedAdForFreezeHint();
     void ShowRewardedAdForDoubleReward();
-    void ShowRewardedAdForFreeSpin();
+    void ShowRewardedAdForFreeSpin() override;
     void ShowRewardedAdForAttempt();
-    void SetAdMuted(bool muted);
+    void SetAdMuted(bool muted) override;
     void HideBanner();
     void ShowBanner();
     // UTC minus 7 hours as "MM/dd/yyyy": the daily challenge's day for the attempts key.
@@ -93,8 +96,6 @@ class AdsSingleton : public host::Component {
     void ClearPurposes();
     // Sets `flag` and shows the loaded video; nothing when none is loaded.
     void ShowFor(bool& flag);
-    GameLogic* LiveGameLogic() const;
-    MenuUI* LiveMenuUI() const;
 
     // An interstitial retired inside its own closed event; dropped on the next frame.
     std::unique_ptr<host::InterstitialAd> retiredInterstitial_;

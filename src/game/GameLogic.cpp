@@ -9,11 +9,9 @@
 #include <utility>
 
 #include "audio/SoundControl.h"
-#include "duel/MultiplayerLogic.h"
 #include "engagement/AdsSingleton.h"
 #include "engagement/AdvertismentLogic.h"
 #include "game/GameUI.h"
-#include "game/MoneyLadder.h"
 #include "host/engine.h"
 #include "host/host.h"
 #include "host/log.h"
@@ -21,6 +19,7 @@
 #include "host/random.h"
 #include "host/secure_prefs.h"
 #include "localisation/Localisation.h"
+#include "money/MoneyLadder.h"
 #include "online/CloudProfileSingleton.h"
 #include "online/LeaderboardsGP.h"
 #include "online/MainAnalytics.h"

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/DuelLink.h"
 #include "game/GameUI.h"
 #include "host/clock.h"
 #include "host/component.h"
@@ -30,7 +31,6 @@ namespace host {
 class Engine;
 class Random;
 }  // namespace host
-class MultiplayerLogic;
 class SoundControl;
 
 class GameLogic : public host::Component {
@@ -40,7 +40,7 @@ class GameLogic : public host::Component {
     void RegisterActions(host::Engine& engine);
 
     GameUI* uiScript = nullptr;
-    MultiplayerLogic* mpLogic = nullptr;
+    DuelLink* mpLogic = &DuelLink::None();
     std::string gameMode;
     int32_t questionNo = 0;
     int32_t curQuestId = 0;

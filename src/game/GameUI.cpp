@@ -6,7 +6,6 @@
 #include "audio/SoundControl.h"
 #include "engagement/AdsSingleton.h"
 #include "game/GameLogic.h"
-#include "game/MoneyFormatter.h"
 #include "host/animator.h"
 #include "host/engine.h"
 #include "host/host.h"
@@ -15,7 +14,7 @@
 #include "host/prefs.h"
 #include "host/random.h"
 #include "localisation/Localisation.h"
-#include "menu/MenuUI.h"
+#include "money/MoneyFormatter.h"
 #include "online/MainAnalytics.h"
 #include "progression/GameStats.h"
 
@@ -1149,7 +1148,7 @@ void GameUI::GoMenu() {
     for (AnswerView& answer : answers) answer.animation = "Stay";
     snowShown = false;
     confettiShown = false;
-    if (menuUiScript) menuUiScript->LoadLangValue();
+    menuUiScript->LoadLangValue();
     if (logicScript) logicScript->multiplayer = false;
     Refresh();
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "game/MenuScreen.h"
 #include "game/MoneyCell.h"
 #include "host/component.h"
 #include "host/routines.h"
@@ -28,7 +29,6 @@ class Engine;
 
 class GameLogic;
 class GameStats;
-class MenuUI;
 class SoundControl;
 
 class GameUI : public host::Component {
@@ -162,7 +162,7 @@ class GameUI : public host::Component {
     std::array<MoneyCell, 15> progressTableCells;
 
     // Links, set with the scene.
-    MenuUI* menuUiScript = nullptr;
+    MenuScreen* menuUiScript = &MenuScreen::None();
     GameLogic* logicScript = nullptr;
     SoundControl* soundScript = nullptr;
 

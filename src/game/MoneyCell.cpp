@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/MoneyFormatter.h"
 #include "host/layout.h"
 #include "host/screen.h"
+#include "money/MoneyFormatter.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "engagement/AdsSingleton.h"
-#include "game/MoneyFormatter.h"
 #include "host/animator.h"
 #include "host/app.h"
 #include "host/engine.h"
@@ -16,6 +15,7 @@
 #include "host/secure_prefs.h"
 #include "localisation/Localisation.h"
 #include "menu/MainMenu.h"
+#include "money/MoneyFormatter.h"
 #include "progression/GameStats.h"
 
 namespace {

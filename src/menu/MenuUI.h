@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "game/MenuScreen.h"
 #include "host/component.h"
 #include "host/screen.h"
+#include "online/ProfileRestored.h"
 
 namespace host {
 class Animator;
@@ -18,7 +20,7 @@ class Engine;
 class MainMenu;
 class SoundControl;
 
-class MenuUI : public host::Component {
+class MenuUI : public host::Component, public MenuScreen, public ProfileRestored {
  public:
     MainMenu* menuScript = nullptr;
     // Bank and level
@@ -98,7 +100,7 @@ class MenuUI : public host::Component {
     void RegisterActions(host::Engine& engine);
 
     // Refreshes every text and value of the menu (language notice, return from a game).
-    void LoadLangValue();
+    void LoadLangValue() override;
     void LoadSound();
     void LoadScreenSleepSetting();
     void LoadInsurance();

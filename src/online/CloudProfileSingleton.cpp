@@ -2,11 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/MoneyFormatter.h"
 #include "host/host.h"
 #include "host/log.h"
 #include "host/prefs.h"
 #include "host/secure_prefs.h"
+#include "money/MoneyFormatter.h"
 
 CloudProfileSingleton* CloudProfileSingleton::_instance = nullptr;
 

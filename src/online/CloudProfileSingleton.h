@@ -9,15 +9,14 @@
 
 #include "host/component.h"
 #include "host/player_backend.h"
-
-class MenuUI;
+#include "online/ProfileRestored.h"
 
 class CloudProfileSingleton : public host::Component {
  public:
     static CloudProfileSingleton* _instance;
 
     std::string localPlayerId;
-    MenuUI* menuUiScr = nullptr;
+    ProfileRestored* menuUiScr = &ProfileRestored::None();
 
     void Awake() override;
     void OnDestroy() override;

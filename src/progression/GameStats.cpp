@@ -8,7 +8,6 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "game/MoneyFormatter.h"
 #include "host/clock.h"
 #include "host/games_service.h"
 #include "host/host.h"
@@ -17,6 +16,7 @@
 #include "host/secure_prefs.h"
 #include "host/settings.h"
 #include "localisation/Localisation.h"
+#include "money/MoneyFormatter.h"
 #include "progression/Roulette.h"
 
 GameStats* GameStats::_instance = nullptr;

@@ -3,7 +3,6 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "engagement/AdsSingleton.h"
 #include "host/host.h"
 #include "host/log.h"
 #include "host/secure_prefs.h"
@@ -61,7 +60,7 @@ void Roulette::ShowSpinsTextsAndAnimation() {
 
 void Roulette::CheckForSpins() {
     if (Spins() <= 0) {
-        adButtonShown = AdsSingleton::_instance && AdsSingleton::_instance->CanShowRewardedAd();
+        adButtonShown = spinVideo->CanShowRewardedAd();
         spinButtonShown = false;
         cancelButtonShown = true;
     } else {
@@ -73,7 +72,7 @@ void Roulette::CheckForSpins() {
 
 void Roulette::ShowAdForSpin() {
     adButtonShown = false;
-    if (AdsSingleton::_instance) AdsSingleton::_instance->ShowRewardedAdForFreeSpin();
+    spinVideo->ShowRewardedAdForFreeSpin();
 }
 
 void Roulette::WriteState(nlohmann::json& out) const {

@@ -8,10 +8,13 @@
 #include <string>
 
 #include "host/component.h"
+#include "progression/SpinVideo.h"
 
 class Roulette : public host::Component {
  public:
     static Roulette* _instance;
+    // The video that buys a free spin.
+    SpinVideo* spinVideo = &SpinVideo::None();
 
     // What the window and the menu button show.
     std::string spinsNoText;

@@ -22,6 +22,7 @@ struct SoundScene {
         t.NewScene("Game", [this, withAds](host::Scene& s) {
             if (withAds) ads = &s.Add<AdsSingleton>("AdsSingleton");
             sound = &s.Add<SoundControl>("SoundControl");
+            if (ads) sound->adSound = ads;
         });
         for (const auto& f : SoundControl::ClipFields())
             sound->*f.field = testing::FakeAudio::MakeClip(

@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "GameScene.h"
-#include "game/MoneyFormatter.h"
+#include "money/MoneyFormatter.h"
 #include "host/animator.h"
 #include "host/engine.h"
 #include "host/layout.h"

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "app/AdRewardLinks.h"
 #include "audio/SoundControl.h"
 #include "duel/MultiplayerLogic.h"
 #include "engagement/AdsSingleton.h"
@@ -83,6 +84,9 @@ struct GameParts {
         ui = &s.Add<GameUI>("GameUI");
         logic = &s.Add<GameLogic>("GameLogic");
         ads->rouletteLogic = wheel;
+        ads->rewardListener = &s.Add<AdRewardLinks>("AdRewardLinks", *logic, *menu);
+        sound->adSound = ads;
+        wheel->spinVideo = ads;
         profile->menuUiScr = menu;
         ui->logicScript = logic;
         ui->menuUiScript = menu;

@@ -1,4 +1,4 @@
-#include "game/MoneyLadder.h"
+#include "money/MoneyLadder.h"
 
 #include <array>
 #include <cstddef>

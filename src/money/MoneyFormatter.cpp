@@ -1,4 +1,4 @@
-#include "game/MoneyFormatter.h"
+#include "money/MoneyFormatter.h"
 
 #include <charconv>
 #include <mutex>

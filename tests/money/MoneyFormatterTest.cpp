@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "game/MoneyFormatter.h"
-#include "game/MoneyLadder.h"
+#include "money/MoneyFormatter.h"
+#include "money/MoneyLadder.h"
 #include "host/log.h"
 #include "localisation/Localisation.h"
 

@@ -1,0 +1,56 @@
+# Fails when a source file includes a folder that its own folder does not build on.
+#   -DSRC=<src folder> -DFLOORS="folder=dep,dep|folder=..." -DSTAMP=<file written on success>
+# A floor reaches the folders it names and, through them, everything they reach; every
+# folder reaches host/. host/ reaches only itself, and the platform layers only host/.
+cmake_minimum_required(VERSION 3.25)
+
+string(REPLACE "|" ";" FLOORS "${FLOORS}")
+set(names)
+foreach(entry IN LISTS FLOORS)
+  string(REPLACE "=" ";" parts "${entry}")
+  list(GET parts 0 name)
+  list(LENGTH parts n)
+  set(direct_${name})
+  if(n GREATER 1)
+    list(GET parts 1 on)
+    string(REPLACE "," ";" direct_${name} "${on}")
+  endif()
+  list(APPEND names ${name})
+endforeach()
+
+# Floors are declared lowest first, so each one's reach is its direct floors' reach.
+foreach(name IN LISTS names)
+  set(reach_${name} ${name} host)
+  foreach(dep IN LISTS direct_${name})
+    list(APPEND reach_${name} ${reach_${dep}})
+  endforeach()
+  list(REMOVE_DUPLICATES reach_${name})
+endforeach()
+set(reach_host host)
+set(reach_platform host platform)
+list(APPEND names host platform)
+
+set(faults)
+foreach(name IN LISTS names)
+  file(GLOB_RECURSE files ${SRC}/${name}/*.h ${SRC}/${name}/*.cpp)
+  foreach(file IN LISTS files)
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[A-Za-z0-9_]+/")
+    foreach(line IN LISTS lines)
+      string(REGEX MATCH "\"([A-Za-z0-9_]+)/[^\"]*\"" inc "${line}")
+      set(folder ${CMAKE_MATCH_1})
+      list(FIND reach_${name} ${folder} found)
+      if(found EQUAL -1)
+        file(RELATIVE_PATH rel ${SRC} ${file})
+        string(REPLACE ";" ", " reach "${reach_${name}}")
+        list(APPEND faults "  src/${rel} includes ${inc}: ${name}/ reaches only ${reach}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(faults)
+  string(REPLACE ";" "\n" text "${faults}")
+  message(FATAL_ERROR "An include climbs a floor (declare the folder in CMakeLists.txt's "
+                      "floors, or call upward through an interface of the lower folder):\n${text}")
+endif()
+file(WRITE ${STAMP} "ok\n")
