@@ -68,18 +68,6 @@ std::string ReadFile(const fs::path& path) {
     return ss.str();
 }
 
-const host::AnimatorLibrary& Animators() {
-    static host::AnimatorLibrary lib = [] {
-        host::AnimatorLibrary l;
-        std::string error;
-        if (!l.LoadJson(ReadFile(fs::path(VELQUOR_SOURCE_DATA_DIR) / "screens" / "animators.json"),
-                        &error))
-            host::Log::Error("Bench", "animators: " + error);
-        return l;
-    }();
-    return lib;
-}
-
 desktop::SdlScreenOptions Options() {
     desktop::SdlScreenOptions o;
     o.headless = true;
@@ -166,8 +154,9 @@ std::shared_ptr<Quest> MakeQuest(int32_t id, int32_t d) {
     return q;
 }
 
-// The game scene as the game wires it, on the testing host, with the shipped game layouts
-// loaded and bound; a classic game started and its first question on screen.
+// The game scene as the game builds it, on the testing host, with the shipped layouts (the
+// menu beneath the game screen, as a player has it); a classic game started and its first
+// question on screen.
 struct GameScreen : game_wiring::GameParts {
     testing::TestHost t;
     bool ok = true;
@@ -176,17 +165,9 @@ struct GameScreen : game_wiring::GameParts {
         t.clock.SetFrameStep(kFrameStep);
         game_wiring::PrepareHost(t);
         t.prefs->SetInt("progressAnimation", 1);
-        const fs::path data(VELQUOR_SOURCE_DATA_DIR);
-        for (const char* layout : {"common", "game", "game_windows"})
-            t.resources->AddText(std::string("screens/") + layout + ".json",
-                                 ReadFile(data / "screens" / (std::string(layout) + ".json")));
-        t.resources->AddText("Localisation/DictionaryEN.json",
-                             ReadFile(data / "Localisation" / "DictionaryEN.json"));
-
-        t.NewScene("Game", [this](host::Scene& s) {
-            Wire(s);
-            Bind(s);
-        });
+        game_wiring::AddShippedScreens(t);
+        t.NewScene("Game", [this](host::Scene& s) { Wire(s, &game_wiring::ShippedAnimators()); });
+        ok = gameRoot && windowsRoot;
         std::vector<std::shared_ptr<Quest>> all;
         for (int d = 1; d <= 15; ++d)
             for (int k = 0; k < 2; ++k) all.push_back(MakeQuest(d * 100 + k, d));
@@ -196,31 +177,6 @@ struct GameScreen : game_wiring::GameParts {
         ui->ShowGame(false);
         logic->NewGame(false);
         t.Advance(3.5);  // the question has slid in and the answers are up
-    }
-
-    void Bind(host::Scene& scene) {
-        logic->RegisterActions(scene.GetEngine());
-        auto source = host::Layout::FromResources(*t.resources);
-        std::string error;
-        host::Element* game =
-            host::Layout::LoadInto(scene.Root(), source, "game", &Animators(), &error);
-        host::Element* windows = game ? host::Layout::LoadInto(scene.Root(), source, "game_windows",
-                                                               &Animators(), &error)
-                                      : nullptr;
-        if (!windows) {
-            host::Log::Error("Bench", "layouts: " + error);
-            ok = false;
-            return;
-        }
-        host::Binder bind(*game, "game");
-        host::Binder windowsBind(*windows, "game_windows");
-        ui->Bind(bind);
-        ui->BindWindows(windowsBind);
-        ui->RegisterActions(scene.GetEngine());
-        ui->ConnectStats(*stats, scene.GetEngine());
-        bind.BindActions(scene.GetEngine());
-        windowsBind.BindActions(scene.GetEngine());
-        ok = bind.Report() && windowsBind.Report();
     }
 
     host::Element& Root() { return t.CurrentScene()->Root(); }
@@ -359,26 +315,21 @@ void BM_GameIdleFrame(benchmark::State& state) {
 BENCHMARK(BM_GameIdleFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Switching the edition: Localisation reads the dictionary from the data folders through the
-// desktop resources, parses it and sends the language notice to every Localize of the menu.
+// desktop resources, parses it and sends the language notice to every localised label of the
+// game scene (the menu, the game screen and its windows).
 void BM_DictionaryLoadAndNotice(benchmark::State& state, const char* lang) {
     host::Log::SetMinimumLevel(host::LogLevel::Error);
     desktop::DesktopResources resources({VELQUOR_GEN_DATA_DIR, VELQUOR_SOURCE_DATA_DIR},
                                         VELQUOR_GEN_DATA_DIR);
     testing::TestHost t;
     t.Get().resources = &resources;
+    game_wiring::PrepareHost(t);
     t.prefs->SetString("language", lang);
     Localisation* loc = nullptr;
     int labels = 0;
-    t.NewScene("Menu", [&](host::Scene& s) {
-        loc = &s.Add<Localisation>("Localisation");
-        std::string error;
-        host::Element* menu = host::Layout::LoadInto(
-            s.Root(), host::Layout::FromResources(resources), "menu", &Animators(), &error);
-        if (!menu) {
-            host::Log::Error("Bench", "menu layout: " + error);
-            return;
-        }
-        labels = Localize::AttachToKeys(s, *menu, true);
+    t.NewScene("Game", [&](host::Scene& s) {
+        loc = BuildGameScene(s, &game_wiring::ShippedAnimators()).localisation;
+        for (host::Component* c : s.Components()) labels += dynamic_cast<Localize*>(c) != nullptr;
     });
     t.RunFrames(1);
     if (!loc->DictionaryError().empty()) return state.SkipWithError(loc->DictionaryError().c_str());

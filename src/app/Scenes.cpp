@@ -62,6 +62,21 @@ host::Element* LoadLayout(host::Scene& scene, const host::AnimatorLibrary& anima
     return e;
 }
 
+// Loads `layout` into the scene, binds `presenter` to it and registers the presenter's
+// operations, which the layout's buttons then reach. Null when the layout cannot be built.
+template <class Presenter>
+host::Element* AddScreen(host::Scene& scene, const host::AnimatorLibrary& animators,
+                         const char* layout, Presenter& presenter) {
+    host::Element* root = LoadLayout(scene, animators, layout);
+    if (!root) return nullptr;
+    host::Binder bind(*root, layout);
+    presenter.Bind(bind);
+    presenter.RegisterActions(scene.GetEngine());
+    bind.BindActions(scene.GetEngine());
+    bind.Report();
+    return root;
+}
+
 void BuildLoading(host::Scene& scene, const host::AnimatorLibrary& animators) {
     auto& consent = scene.Add<ConsentSystem>("ConsentSystem");
     if (!LoadLayout(scene, animators, "loading")) return;
@@ -70,78 +85,21 @@ void BuildLoading(host::Scene& scene, const host::AnimatorLibrary& animators) {
     bind.Report();
 }
 
-void BuildGame(host::Scene& scene, const host::AnimatorLibrary& animators) {
+// The game screen and its windows above the menu, hidden until ShowGame; the statistics
+// window and the level-up alert above both.
+void AddGameScreens(host::Scene& scene, const host::AnimatorLibrary& animators,
+                    GameSceneParts& parts) {
     host::Engine& engine = scene.GetEngine();
-    // Creation order: the single-instance managers first, then the package loader and the
-    // menu (which opens the encrypted store), then everything built on them.
-    auto& bank = scene.Add<QuestionsHolder>("QuestionsHolder");
-    auto& localisation = scene.Add<Localisation>("Localisation");
-    auto& stats = scene.Add<GameStats>("GameStats");
-    auto& ads = scene.Add<AdsSingleton>("AdsSingleton");
-    scene.Add<LeaderboardsGP>("LeaderboardsGP");
-    auto& cloud = scene.Add<CloudProfileSingleton>("CloudProfileSingleton");
-    scene.Add<RateSingleton>("RateSingleton");
-    auto& analytics = scene.Add<MainAnalytics>("MainAnalytics");
-    auto& bundles = scene.Add<LoadAssetBundles>("LoadAssetBundles");
-    auto& menu = scene.Add<MainMenu>("MainMenu");
-    auto& sound = scene.Add<SoundControl>("SoundControl");
-    auto& logic = scene.Add<GameLogic>("GameLogic");
-    auto& ui = scene.Add<GameUI>("GameUI");
-    auto& menuUi = scene.Add<MenuUI>("MenuUI");
-    scene.Add<AdvertismentLogic>("AdvertismentLogic");
-    auto& roulette = scene.Add<Roulette>("Roulette");
-    auto& mp = scene.Add<MultiplayerLogic>("MultiplayerLogic");
-    auto& rewards = scene.Add<AdRewardLinks>("AdRewardLinks", logic, menuUi);
-
-    bank.assetBunlesLoader = &bundles;
-    bundles.soundScript = &sound;
-    localisation.uiScript = &menuUi;
-    menuUi.menuScript = &menu;
-    cloud.menuUiScr = &menuUi;
-    ads.rouletteLogic = &roulette;
-    ads.rewardListener = &rewards;
-    sound.adSound = &ads;
-    roulette.spinVideo = &ads;
-    logic.uiScript = &ui;
-    logic.mpLogic = &mp;
-    logic.soundScript = &sound;
-    ui.menuUiScript = &menuUi;
-    ui.logicScript = &logic;
-    ui.soundScript = &sound;
-    mp.logicScript = &logic;
-    analytics.currentLevel = [&stats] { return stats.GetCurrentLevel(); };
-    stats.updateDuelWins = [&cloud] { cloud.UpdateDuelWins(); };
-    logic.RegisterActions(engine);
-
-    menu.gameLogic = &logic;
-    menu.mpLogic = &mp;
-    menu.gameUIScript = &ui;
-    menu.uiScript = &menuUi;
-    menu.soundScript = &sound;
-    menuUi.soundScript = &sound;
-    host::Element* menuRoot = LoadLayout(scene, animators, "menu");
-    if (!menuRoot) return;
-    host::Binder bind(scene.Root(), "menu");
-    auto* versionText = bind.Bind<host::Label>("versionText");
-    menuUi.Bind(bind);
-    menuUi.RegisterActions(engine);
-    menu.RegisterActions(engine);
-    if (versionText) versionText->SetText("Velquor " VELQUOR_VERSION);
-    bind.BindActions(engine);
-    bind.Report();
-    Localize::AttachToKeys(scene, *menuRoot, true);
-
-    // The game screen sits above the menu, hidden until ShowGame; the statistics window and
-    // the level-up alert above both.
-    host::Element* game = LoadLayout(scene, animators, "game");
-    host::Element* gameWindows = game ? LoadLayout(scene, animators, "game_windows") : nullptr;
-    if (!gameWindows) return;
-    host::Binder gameBind(*game, "game");
-    host::Binder windowsBind(*gameWindows, "game_windows");
+    parts.gameRoot = LoadLayout(scene, animators, "game");
+    parts.windowsRoot = parts.gameRoot ? LoadLayout(scene, animators, "game_windows") : nullptr;
+    if (!parts.windowsRoot) return;
+    GameUI& ui = *parts.ui;
+    host::Binder gameBind(*parts.gameRoot, "game");
+    host::Binder windowsBind(*parts.windowsRoot, "game_windows");
     ui.Bind(gameBind);
     ui.BindWindows(windowsBind);
     ui.RegisterActions(engine);
-    ui.ConnectStats(stats, engine);
+    ui.ConnectStats(*parts.stats, engine);
     gameBind.BindActions(engine);
     windowsBind.BindActions(engine);
     // The level-up window's number and confetti follow its animation.
@@ -158,12 +116,85 @@ void BuildGame(host::Scene& scene, const host::AnimatorLibrary& animators) {
         if (!fx) continue;
         auto& fxSound = scene.Add<ParticlesSound>(fx->Name() + "Sound");
         fxSound.emitter = fx;
-        bundles.fireworksSounds.push_back(&fxSound);
+        parts.bundles->fireworksSounds.push_back(&fxSound);
     }
+}
+
+}  // namespace
+
+GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* animators) {
+    host::Engine& engine = scene.GetEngine();
+    GameSceneParts p;
+    // Creation order: the single-instance managers first, then the package loader and the
+    // menu (which opens the encrypted store), then everything built on them.
+    p.bank = &scene.Add<QuestionsHolder>("QuestionsHolder");
+    p.localisation = &scene.Add<Localisation>("Localisation");
+    p.stats = &scene.Add<GameStats>("GameStats");
+    p.ads = &scene.Add<AdsSingleton>("AdsSingleton");
+    p.boards = &scene.Add<LeaderboardsGP>("LeaderboardsGP");
+    p.profile = &scene.Add<CloudProfileSingleton>("CloudProfileSingleton");
+    p.rate = &scene.Add<RateSingleton>("RateSingleton");
+    p.analytics = &scene.Add<MainAnalytics>("MainAnalytics");
+    p.bundles = &scene.Add<LoadAssetBundles>("LoadAssetBundles");
+    p.mainMenu = &scene.Add<MainMenu>("MainMenu");
+    p.sound = &scene.Add<SoundControl>("SoundControl");
+    p.logic = &scene.Add<GameLogic>("GameLogic");
+    p.ui = &scene.Add<GameUI>("GameUI");
+    p.menu = &scene.Add<MenuUI>("MenuUI");
+    p.promo = &scene.Add<AdvertismentLogic>("AdvertismentLogic");
+    p.wheel = &scene.Add<Roulette>("Roulette");
+    p.mp = &scene.Add<MultiplayerLogic>("MultiplayerLogic");
+    auto& rewards = scene.Add<AdRewardLinks>("AdRewardLinks", *p.logic, *p.menu);
+
+    p.bank->assetBunlesLoader = p.bundles;
+    p.bundles->soundScript = p.sound;
+    p.localisation->uiScript = p.menu;
+    p.menu->menuScript = p.mainMenu;
+    p.menu->soundScript = p.sound;
+    p.profile->menuUiScr = p.menu;
+    p.ads->rouletteLogic = p.wheel;
+    p.ads->rewardListener = &rewards;
+    p.sound->adSound = p.ads;
+    p.wheel->spinVideo = p.ads;
+    p.logic->uiScript = p.ui;
+    p.logic->mpLogic = p.mp;
+    p.logic->soundScript = p.sound;
+    p.ui->menuUiScript = p.menu;
+    p.ui->logicScript = p.logic;
+    p.ui->soundScript = p.sound;
+    p.mp->logicScript = p.logic;
+    p.mainMenu->gameLogic = p.logic;
+    p.mainMenu->mpLogic = p.mp;
+    p.mainMenu->gameUIScript = p.ui;
+    p.mainMenu->uiScript = p.menu;
+    p.mainMenu->soundScript = p.sound;
+    GameStats& stats = *p.stats;
+    CloudProfileSingleton& cloud = *p.profile;
+    p.analytics->currentLevel = [&stats] { return stats.GetCurrentLevel(); };
+    p.stats->updateDuelWins = [&cloud] { cloud.UpdateDuelWins(); };
+    p.logic->RegisterActions(engine);
+    p.mainMenu->RegisterActions(engine);
+    if (!animators) {
+        p.menu->RegisterActions(engine);
+        p.ui->RegisterActions(engine);
+        return p;
+    }
+
+    p.menuRoot = AddScreen(scene, *animators, "menu", *p.menu);
+    if (!p.menuRoot) return p;
+    if (auto* versionText = p.menuRoot->FindAs<host::Label>("versionText"))
+        versionText->SetText("Velquor " VELQUOR_VERSION);
+    else
+        host::Log::Error("Scenes", "the menu has no versionText label");
+    Localize::AttachToKeys(scene, *p.menuRoot, true);
+    AddGameScreens(scene, *animators, p);
     // The labels of the screens above the menu follow the edition as the menu's do.
     for (const auto& layer : scene.Root().Children())
-        if (layer.get() != menuRoot) Localize::AttachToKeys(scene, *layer, true);
+        if (layer.get() != p.menuRoot) Localize::AttachToKeys(scene, *layer, true);
+    return p;
 }
+
+namespace {
 
 // Reading aloud, opened from the menu: the edition's dictionary (for a text to read and
 // its font), the reader and the scene's controls.
@@ -172,30 +203,20 @@ void BuildReadAloud(host::Scene& scene, const host::AnimatorLibrary& animators) 
     auto& reader = scene.Add<SpeechReader>("SpeechReader");
     auto& demo = scene.Add<SpeechDemoScene>("SpeechDemoScene");
     demo.reader = &reader;
-    if (!LoadLayout(scene, animators, "tts_demo")) return;
-    host::Binder bind(scene.Root(), "tts_demo");
-    demo.Bind(bind);
-    demo.RegisterActions(scene.GetEngine());
-    bind.BindActions(scene.GetEngine());
-    bind.Report();
+    AddScreen(scene, animators, "tts_demo", demo);
 }
 
 // The editor's question review (a tool scene): `velquor --scene review`.
 void BuildReview(host::Scene& scene, const host::AnimatorLibrary& animators) {
     auto& review = scene.Add<CheckQuestionsScene>("CheckQuestionsScene");
-    if (!LoadLayout(scene, animators, "review")) return;
-    host::Binder bind(scene.Root(), "review");
-    review.Bind(bind);
-    review.RegisterActions(scene.GetEngine());
-    bind.BindActions(scene.GetEngine());
-    bind.Report();
+    AddScreen(scene, animators, "review", review);
 }
 
 }  // namespace
 
 void RegisterScenes(host::Engine& engine, const host::AnimatorLibrary& animators) {
     engine.RegisterScene("loading", [&animators](host::Scene& s) { BuildLoading(s, animators); });
-    engine.RegisterScene("Game", [&animators](host::Scene& s) { BuildGame(s, animators); });
+    engine.RegisterScene("Game", [&animators](host::Scene& s) { BuildGameScene(s, &animators); });
     engine.RegisterScene("review", [&animators](host::Scene& s) { BuildReview(s, animators); });
     engine.RegisterScene(SpeechDemoScene::kSceneName,
                          [&animators](host::Scene& s) { BuildReadAloud(s, animators); });

@@ -1,8 +1,7 @@
 #pragma once
-// The game scene as the game wires it, on the testing host: the question bank with a small
-// bank built in code, the web service client on a recording HTTP transport, the statistics,
-// the ad manager on the recording ad network, the leaderboards, the cloud profile, the rate
-// prompt, the wheel, the sound effects, the menu presenter, the duel and the game itself.
+// The game scene as the game builds it, on the testing host: a small question bank built in
+// code, the web service client on a recording HTTP transport, the ad manager on the
+// recording ad network, and every other component of the shipped scene.
 // Frames are 1/8 s, so game time, real time and the UTC clock move exactly together.
 
 #include <gtest/gtest.h>
@@ -95,15 +94,18 @@ struct GameScene : game_wiring::GameParts {
     using Prepare = std::function<void(testing::TestHost&)>;
     using Build = std::function<void(host::Scene&, GameScene&)>;
 
-    // `perDifficulty` questions of each difficulty 1..15, ids d * 100 + k.
-    explicit GameScene(int perDifficulty = 2, Prepare prepare = {}, Build build = {}) {
+    // `perDifficulty` questions of each difficulty 1..15, ids d * 100 + k. With `screens`
+    // the scene has the shipped layouts, bound as the game binds them.
+    explicit GameScene(int perDifficulty = 2, Prepare prepare = {}, Build build = {},
+                       bool screens = false) {
         t.clock.SetFrameStep(0.125);
         EXPECT_EQ(game_wiring::PrepareHost(t), "");
         t.prefs->SetInt("progressAnimation", 0);
+        if (screens) game_wiring::AddShippedScreens(t);
         if (prepare) prepare(t);
 
-        t.NewScene("Game", [this, build](host::Scene& s) {
-            Wire(s);
+        t.NewScene("Game", [this, build, screens](host::Scene& s) {
+            Wire(s, screens ? &game_wiring::ShippedAnimators() : nullptr);
             if (build) build(s, *this);
         });
         std::vector<std::shared_ptr<Quest>> all;

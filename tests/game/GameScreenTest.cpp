@@ -13,10 +13,10 @@
 #include <sstream>
 
 #include "GameScene.h"
-#include "money/MoneyFormatter.h"
 #include "host/animator.h"
 #include "host/engine.h"
 #include "host/layout.h"
+#include "money/MoneyFormatter.h"
 #include "platform/desktop/SdlScreen.h"
 #include "platform/desktop/SdlTreePainter.h"
 #include "platform/testing/MemoryResources.h"
@@ -34,66 +34,16 @@ std::string ReadFile(const fs::path& path) {
     return ss.str();
 }
 
-const host::AnimatorLibrary& Animators() {
-    static host::AnimatorLibrary lib = [] {
-        host::AnimatorLibrary l;
-        std::string error;
-        EXPECT_TRUE(l.LoadJson(
-            ReadFile(fs::path(VELQUOR_SOURCE_DATA_DIR) / "screens" / "animators.json"), &error))
-            << error;
-        return l;
-    }();
-    return lib;
-}
-
-// The shipped layouts and the English dictionary on the testing host.
-void AddScreens(testing::TestHost& t) {
-    const fs::path data(VELQUOR_SOURCE_DATA_DIR);
-    for (const char* layout : {"common", "game", "game_windows"})
-        t.resources->AddText(std::string("screens/") + layout + ".json",
-                             ReadFile(data / "screens" / (std::string(layout) + ".json")));
-    t.resources->AddText("Localisation/DictionaryEN.json",
-                         ReadFile(data / "Localisation" / "DictionaryEN.json"));
-}
-
-// Loads both layouts into the scene's root and binds them, as the game's scene builder does.
-void BuildScreen(host::Scene& scene, GameScene& g) {
-    g.logic->RegisterActions(scene.GetEngine());
-    auto source = host::Layout::FromResources(*g.t.resources);
-    std::string error;
-    host::Element* game =
-        host::Layout::LoadInto(scene.Root(), source, "game", &Animators(), &error);
-    ASSERT_NE(game, nullptr) << error;
-    host::Element* windows =
-        host::Layout::LoadInto(scene.Root(), source, "game_windows", &Animators(), &error);
-    ASSERT_NE(windows, nullptr) << error;
-    host::Binder bind(*game, "game");
-    host::Binder windowsBind(*windows, "game_windows");
-    g.ui->Bind(bind);
-    g.ui->BindWindows(windowsBind);
-    g.ui->RegisterActions(scene.GetEngine());
-    g.ui->ConnectStats(*g.stats, scene.GetEngine());
-    bind.BindActions(scene.GetEngine());
-    windowsBind.BindActions(scene.GetEngine());
-    EXPECT_TRUE(bind.Ok()) << bind.ErrorText();
-    EXPECT_TRUE(windowsBind.Ok()) << windowsBind.ErrorText();
-}
-
 struct Screen : GameScene {
-    explicit Screen(Prepare prepare = {})
-        : GameScene(2, Combine(std::move(prepare)), BuildScreen) {}
-
-    static Prepare Combine(Prepare extra) {
-        return [extra](testing::TestHost& t) {
-            AddScreens(t);
-            if (extra) extra(t);
-        };
-    }
+    explicit Screen(Prepare prepare = {}) : GameScene(2, std::move(prepare), {}, true) {}
 
     host::Element& Root() { return t.CurrentScene()->Root(); }
+    // An element of the game screen or its windows (the menu beneath has names of its own
+    // that the game screen's repeat, such as its money notes).
     template <class T = host::Element>
     T& Get(const std::string& name) {
-        T* e = Root().FindAs<T>(name);
+        T* e = gameRoot ? gameRoot->FindAs<T>(name) : nullptr;
+        if (!e && windowsRoot) e = windowsRoot->FindAs<T>(name);
         if (!e) ADD_FAILURE() << "no element " << name;
         static T dummy(std::string("missing"));
         return e ? *e : dummy;
@@ -643,6 +593,9 @@ TEST(GameScreen, RedrawingOnlyWhatChangedGivesTheWholeFramesPicture) {
             if (::testing::Test::HasFailure()) return;
         }
     };
+    // The game screen on its own: the menu's particles, drawn on under the opaque game
+    // screen, would make every frame a whole one here.
+    g.menuRoot->SetActive(false);
     g.Start("classic");
     run(3.5, "the game window opening, the question sliding in");
     ASSERT_TRUE(g.Press("GameLogic.UseHintZal"));

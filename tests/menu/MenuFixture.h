@@ -1,6 +1,6 @@
 #pragma once
-// The game scene as the game wires it (tests/game), with the main menu controller added and
-// the real menu layout bound to its presenter, so menu taps run against the real screen tree.
+// The game scene as the game builds it (tests/game), with its screens, so menu taps run
+// against the real screen tree.
 
 #include <gtest/gtest.h>
 
@@ -35,43 +35,11 @@ inline std::string DataFile(const std::string& path) {
     return text.value_or("");
 }
 
-inline host::Layout::TextSource SourceData() {
-    return [](std::string_view path) {
-        return ReadFile(std::string(VELQUOR_SOURCE_DATA_DIR) + "/" + std::string(path) + ".json");
-    };
-}
-
-inline const host::AnimatorLibrary& Animators() {
-    static host::AnimatorLibrary lib = [] {
-        host::AnimatorLibrary l;
-        EXPECT_TRUE(l.LoadJson(DataFile("screens/animators.json")));
-        return l;
-    }();
-    return lib;
-}
-
 struct MenuScene : game_test::GameScene {
-    MenuScene() {
+    MenuScene() : GameScene(2, {}, {}, true) {
         t.settings.Set("edition.storeLinkPrefix", "market://details?id=");
-        host::Scene& s = *t.CurrentScene();
-        root = host::Layout::LoadInto(s.Root(), SourceData(), "menu", &Animators(), &error);
-        EXPECT_NE(root, nullptr) << error;
-        mainMenu = &s.Add<MainMenu>("MainMenu");
-        mainMenu->gameLogic = logic;
-        mainMenu->gameUIScript = ui;
-        mainMenu->uiScript = menu;
-        mainMenu->soundScript = sound;
-        mainMenu->mpLogic = mp;
-        menu->menuScript = mainMenu;
-        menu->soundScript = sound;
-        if (root) {
-            host::Binder bind(*root, "menu");
-            menu->Bind(bind);
-            menu->RegisterActions(t.Engine());
-            mainMenu->RegisterActions(t.Engine());
-            bind.BindActions(t.Engine());
-            EXPECT_TRUE(bind.Ok()) << bind.ErrorText();
-        }
+        root = menuRoot;
+        EXPECT_NE(root, nullptr);
         t.RunFrames(1);
     }
 
@@ -98,9 +66,7 @@ struct MenuScene : game_test::GameScene {
         return l ? l->Text() : "<missing " + std::string(label) + ">";
     }
 
-    std::string error;
     host::Element* root = nullptr;
-    MainMenu* mainMenu = nullptr;
 };
 
 }  // namespace menu_test

@@ -1,32 +1,37 @@
 #pragma once
-// The game scene's components wired as the game wires them, on the testing host, for the
-// tests and the benchmarks alike: the question bank, the web service client, the
-// statistics, the ad manager, the leaderboards, the cloud profile, the rate prompt, the
-// wheel, the sound effects, the menu presenter, the duel and the game itself. Free of any
-// test framework.
+// The game scene as the game builds it (app/Scenes), on the testing host, for the tests and
+// the benchmarks alike, with or without its screens. Free of any test framework.
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
-#include "app/AdRewardLinks.h"
+#include "app/Scenes.h"
 #include "audio/SoundControl.h"
 #include "duel/MultiplayerLogic.h"
 #include "engagement/AdsSingleton.h"
 #include "engagement/AdvertismentLogic.h"
 #include "game/GameLogic.h"
 #include "game/GameUI.h"
+#include "host/animator.h"
+#include "host/log.h"
 #include "host/scene.h"
 #include "localisation/Localisation.h"
+#include "menu/MainMenu.h"
 #include "menu/MenuUI.h"
 #include "online/CloudProfileSingleton.h"
 #include "online/LeaderboardsGP.h"
 #include "online/MainAnalytics.h"
 #include "platform/testing/FakeHttp.h"
 #include "platform/testing/MemoryPrefs.h"
+#include "platform/testing/MemoryResources.h"
 #include "platform/testing/MemorySecurePrefs.h"
 #include "platform/testing/TestHost.h"
 #include "progression/GameStats.h"
 #include "progression/RateSingleton.h"
 #include "progression/Roulette.h"
+#include "questions/LoadAssetBundles.h"
 #include "questions/QuestionsHolder.h"
 
 namespace game_wiring {
@@ -51,50 +56,41 @@ inline std::string PrepareHost(testing::TestHost& t) {
     return error;
 }
 
-// The components, added to a scene in the game's creation order and linked.
-struct GameParts {
-    QuestionsHolder* bank = nullptr;
-    GameStats* stats = nullptr;
-    AdsSingleton* ads = nullptr;
-    AdvertismentLogic* promo = nullptr;
-    LeaderboardsGP* boards = nullptr;
-    CloudProfileSingleton* profile = nullptr;
-    RateSingleton* rate = nullptr;
-    Roulette* wheel = nullptr;
-    SoundControl* sound = nullptr;
-    MenuUI* menu = nullptr;
-    MultiplayerLogic* mp = nullptr;
-    GameUI* ui = nullptr;
-    GameLogic* logic = nullptr;
+// The shipped layouts and animations (data/screens) and the English dictionary, on the
+// testing host, for a scene built with its screens.
+inline std::string ReadDataFile(const std::string& path) {
+    std::ifstream in(std::string(VELQUOR_SOURCE_DATA_DIR) + "/" + path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
 
-    void Wire(host::Scene& s) {
-        s.Add<Localisation>("Localisation");
-        bank = &s.Add<QuestionsHolder>("QuestionsHolder");
-        s.Add<MainAnalytics>("MainAnalytics");
-        stats = &s.Add<GameStats>("GameStats");
-        ads = &s.Add<AdsSingleton>("AdsSingleton");
-        promo = &s.Add<AdvertismentLogic>("AdvertismentLogic");
-        boards = &s.Add<LeaderboardsGP>("LeaderboardsGP");
-        profile = &s.Add<CloudProfileSingleton>("CloudProfileSingleton");
-        rate = &s.Add<RateSingleton>("RateSingleton");
-        wheel = &s.Add<Roulette>("Roulette");
-        sound = &s.Add<SoundControl>("SoundControl");
-        menu = &s.Add<MenuUI>("MenuUI");
-        mp = &s.Add<MultiplayerLogic>("MultiplayerLogic");
-        ui = &s.Add<GameUI>("GameUI");
-        logic = &s.Add<GameLogic>("GameLogic");
-        ads->rouletteLogic = wheel;
-        ads->rewardListener = &s.Add<AdRewardLinks>("AdRewardLinks", *logic, *menu);
-        sound->adSound = ads;
-        wheel->spinVideo = ads;
-        profile->menuUiScr = menu;
-        ui->logicScript = logic;
-        ui->menuUiScript = menu;
-        ui->soundScript = sound;
-        logic->uiScript = ui;
-        logic->mpLogic = mp;
-        logic->soundScript = sound;
-        mp->logicScript = logic;
+inline void AddShippedScreens(testing::TestHost& t) {
+    namespace fs = std::filesystem;
+    for (const auto& entry : fs::directory_iterator(fs::path(VELQUOR_SOURCE_DATA_DIR) / "screens"))
+        if (entry.path().extension() == ".json")
+            t.resources->AddText("screens/" + entry.path().filename().string(),
+                                 ReadDataFile("screens/" + entry.path().filename().string()));
+    t.resources->AddText("Localisation/DictionaryEN.json",
+                         ReadDataFile("Localisation/DictionaryEN.json"));
+}
+
+inline const host::AnimatorLibrary& ShippedAnimators() {
+    static const host::AnimatorLibrary lib = [] {
+        host::AnimatorLibrary l;
+        std::string error;
+        if (!l.LoadJson(ReadDataFile("screens/animators.json"), &error))
+            host::Log::Error("Test", "animations: " + error);
+        return l;
+    }();
+    return lib;
+}
+
+// The game scene's components, built by the game's own scene builder.
+struct GameParts : GameSceneParts {
+    // Without screens unless `animators` are given (then the host needs AddShippedScreens).
+    void Wire(host::Scene& s, const host::AnimatorLibrary* animators = nullptr) {
+        static_cast<GameSceneParts&>(*this) = BuildGameScene(s, animators);
     }
 };
 
