@@ -1,6 +1,8 @@
 #pragma once
 // The bundle of platform facilities handed to every component. Built by the app from
-// the desktop implementations, or by tests from the testing ones.
+// the desktop implementations, or by tests from the testing ones. Both fill every member:
+// where a facility is not there (no window, no network, a signed-out service) its layer
+// says so through its own operations, so components never test a member for null.
 
 namespace host {
 
