@@ -15,7 +15,6 @@
 #include "host/random.h"
 #include "localisation/Localisation.h"
 #include "money/MoneyFormatter.h"
-#include "online/MainAnalytics.h"
 #include "progression/GameStats.h"
 
 namespace {
@@ -567,13 +566,13 @@ void GameUI::Update() {
 void GameUI::ShowGame(bool multiplayer) {
     likeButtonsShown = false;
     const bool daily = logicScript && logicScript->gameMode == "daily" && !multiplayer;
-    host::Prefs* prefs = GetHost().prefs;
+    host::Prefs& prefs = *GetHost().prefs;
     if (!daily) {
         dailyChallengeNoticeShown = false;
-        if (prefs && prefs->HasKey("tutorialShown")) {
+        if (prefs.HasKey("tutorialShown")) {
             tutorialShown = false;
         } else {
-            if (prefs) prefs->SetInt("tutorialShown", 1);
+            prefs.SetInt("tutorialShown", 1);
             firstTimeTutorial = true;
             tutorialShown = true;
         }
@@ -600,8 +599,7 @@ void GameUI::ShowGame(bool multiplayer) {
 
 void GameUI::CanShowAnim() {
     canShowQuestAnimation = true;
-    const host::Prefs* prefs = GetHost().prefs;
-    const std::string animation = prefs ? prefs->GetString("animation", "none") : "none";
+    const std::string animation = GetHost().prefs->GetString("animation", "none");
     snowShown = animation == "snow";
     confettiShown = animation == "confetti";
     Refresh();
@@ -630,8 +628,7 @@ void GameUI::ShowQuestion(const std::string& question, const std::string& answer
     answers[2].text = answer3;
     answers[3].text = answer4;
     const bool multiplayer = logicScript && logicScript->multiplayer;
-    const host::Prefs* prefs = GetHost().prefs;
-    const bool animated = multiplayer || !prefs || prefs->GetInt("progressAnimation", 1) == 1;
+    const bool animated = multiplayer || GetHost().prefs->GetInt("progressAnimation", 1) == 1;
     if (!animated)
         gameWindowTrigger = "StayQuestion";
     else if (canShowQuestAnimation)
@@ -713,19 +710,11 @@ void GameUI::SetTimerStay() {
     Trigger(elements.timerAnimator, "Stay");
 }
 
-void GameUI::ActivateHintsButton() {
-    if (!logicScript) return;
-    const std::array<int32_t, 4> counters = {logicScript->usedFiftyHint, logicScript->usedZalHint,
-                                             logicScript->usedCallHint,
-                                             logicScript->usedChanceHint};
+void GameUI::ActivateHintsButton(const std::array<bool, 4>& reopened,
+                                 const std::array<bool, 4>& videoIcon) {
     for (size_t i = 0; i < lifelines.size(); ++i) {
-        LifelineView& slot = lifelines[i];
-        const int32_t used = counters[i];
-        // A spent slot keeps what its last use left: disabled, with its used mark.
-        if (logicScript->multiplayer ? used != 0 : used > 1) continue;
-        slot.interactable = true;
-        slot.usedMark = false;
-        slot.videoIcon = !logicScript->multiplayer && used == 1;
+        if (!reopened[i]) continue;
+        lifelines[i] = {true, false, videoIcon[i]};
     }
     Refresh();
 }
@@ -748,18 +737,10 @@ void GameUI::MarkSlotUsed(Slot slot) {
     Refresh();
 }
 
-void GameUI::UseFiftyFifty(int correctAnswer) {
+void GameUI::UseFiftyFifty(const std::vector<int>& removedAnswers) {
     MarkSlotUsed(Slot::Fifty);
-    host::Random* random = GetHost().random;
-    if (!random) {
-        host::Log::Error(kTag, "no random source: fifty-fifty removes nothing");
-        return;
-    }
-    const std::vector<int> removed = GameLogic::FiftyFiftyAnswersToRemove(correctAnswer, *random);
-    if (removed.size() != 2 && MainAnalytics::_instance)
-        MainAnalytics::_instance->SendBadQuestion("[DEBUG] UseFiftyFifty| answers.Count != 2", 0);
     bool first = true;
-    for (int answerNo : removed) {
+    for (int answerNo : removedAnswers) {
         if (!ValidAnswer(answerNo)) continue;
         AnswerView& answer = answers[static_cast<size_t>(answerNo - 1)];
         answer.interactable = false;
@@ -791,10 +772,10 @@ void GameUI::UseZal(const std::array<int, 4>& shares) {
     Refresh();
 }
 
-void GameUI::UseCall(int correctAnswer) {
+void GameUI::UseCall(int correctAnswer, const std::string& question) {
     MarkSlotUsed(Slot::Call);
     callWindowShown = true;
-    callQuestText = logicScript ? logicScript->questStr : std::string();
+    callQuestText = question;
     callText = Localisation::_instance ? Localisation::_instance->GetCallText() : std::string();
     static constexpr const char* kLetters[] = {"A", "B", "C", "D"};
     callAnswerText = ValidAnswer(correctAnswer) ? kLetters[correctAnswer - 1] : "A";
@@ -831,8 +812,17 @@ void GameUI::ShowAvatarOnAnswerButton(int answerNo, int avatarId) {
     Refresh();
 }
 
-void GameUI::SetChanceButtonSprite(const std::string& gameMode) {
-    if (logicScript && logicScript->multiplayer)
+void GameUI::BindChanceButton(std::vector<std::string> actions, std::function<void()> onClick) {
+    chanceButtonActions = std::move(actions);
+    chanceButtonOnClick = std::move(onClick);
+}
+
+void GameUI::AllowQuestAnimation() { canShowQuestAnimation = true; }
+
+std::string GameUI::BadQuestionComment() const { return commentField; }
+
+void GameUI::SetChanceButtonSprite(const std::string& gameMode, bool multiplayer) {
+    if (multiplayer)
         chanceButtonSprite = "eyeSprite";
     else if (gameMode == "classic" || gameMode == "daily")
         chanceButtonSprite = "secondChanceSprite";
@@ -1053,17 +1043,16 @@ void GameUI::ShowWin(bool loose, int32_t wonMoney, bool fireworks, bool multipla
     if (loose) {
         winText = ReplaceAmount(Localised("badWin"), wonMoney);
         quoteText = Localisation::_instance ? Localisation::_instance->GetQuote() : std::string();
-        if (soundScript) soundScript->PlayClap();
+        soundScript->PlayClap();
     } else {
         winText = ReplaceAmount(Localised("goodWin"), wonMoney);
         SetEffect(elements.moneyParticles, true);
         if (fireworks) {
-            host::Random* random = GetHost().random;
-            fireworksEffect = random && random->Range(0, 2) == 1 ? 2 : 1;
+            fireworksEffect = GetHost().random->Range(0, 2) == 1 ? 2 : 1;
             SetEffect(
                 fireworksEffect == 1 ? elements.fireworksParticles1 : elements.fireworksParticles2,
                 true);
-        } else if (soundScript) {
+        } else {
             soundScript->PlayWin();
         }
     }
@@ -1117,10 +1106,7 @@ void GameUI::ShowInsurancePopup(bool show) {
 }
 
 void GameUI::InsuranceClosed() {
-    insurancePopupShown = false;
-    Window(elements.insurancePopup, false);
-    ShowMenuMoneyButtons(true);
-    ActivateButtons(true, 0, false);
+    if (logicScript) logicScript->InsuranceClosed();
 }
 
 void GameUI::ShowTutorial(bool show) {
@@ -1134,7 +1120,7 @@ void GameUI::ShowTutorial(bool show) {
 }
 
 void GameUI::GoMenu() {
-    if (soundScript) soundScript->StopGameSounds();
+    soundScript->StopGameSounds();
     if (logicScript) {
         logicScript->StopTimer();
         logicScript->StopCheckAnswer();
