@@ -87,52 +87,23 @@ void SetEffect(host::ParticleEffect* effect, bool on) {
     }
 }
 
-// The pictures an answer button wears, drawn as the lozenge's two gradient stops and its rim.
-struct Picture {
-    host::Color top, bottom, rim, letter, text;
-};
-
-Picture PictureOf(GameUI::AnswerPicture p) {
+// The style an answer button wears for its picture; its letter and its text wear the same
+// name followed by "Letter" and "Text".
+const char* PictureStyle(GameUI::AnswerPicture p) {
     switch (p) {
         case GameUI::AnswerPicture::Pressed:
-            return {{255, 200, 74, 255},
-                    {217, 120, 27, 255},
-                    {255, 241, 194, 255},
-                    {42, 15, 92, 255},
-                    {42, 15, 92, 255}};
+            return "gameAnswerPressed";
         case GameUI::AnswerPicture::Win:
-            return {{79, 224, 138, 255},
-                    {18, 128, 63, 255},
-                    {200, 255, 217, 255},
-                    {255, 255, 255, 255},
-                    {255, 255, 255, 255}};
+            return "gameAnswerWin";
         case GameUI::AnswerPicture::Loose:
-            return {{255, 90, 90, 255},
-                    {161, 18, 43, 255},
-                    {255, 194, 194, 255},
-                    {255, 255, 255, 255},
-                    {255, 255, 255, 255}};
+            return "gameAnswerLoose";
         case GameUI::AnswerPicture::Wrong:
-            return {{192, 71, 90, 255},
-                    {90, 22, 48, 255},
-                    {255, 138, 154, 255},
-                    {255, 194, 194, 255},
-                    {255, 220, 224, 255}};
+            return "gameAnswerWrong";
         case GameUI::AnswerPicture::Normal:
             break;
     }
-    return {{74, 42, 154, 255},
-            {30, 16, 80, 255},
-            {242, 193, 78, 255},
-            {255, 212, 106, 255},
-            {255, 255, 255, 255}};
+    return "gameAnswerNormal";
 }
-
-// A disabled button in its normal picture (a removed answer, or the others while one is
-// judged) is dimmed a little; every other picture is worn at full strength.
-constexpr host::Color kDimmed{205, 196, 232, 255};
-constexpr host::Color kFull{255, 255, 255, 255};
-constexpr host::Color kHalf{255, 255, 255, 128};
 
 // Labels that carry a dictionary text, by element name and key.
 constexpr std::pair<const char*, const char*> kLocalisedLabels[] = {
@@ -306,6 +277,11 @@ void GameUI::Bind(host::Binder& b) {
 
     el.labels.clear();
     if (el.root) CollectLabels(*el.root, el.labels);
+    styles_.Load(*GetHost().resources, "game");
+    drawnPicture_ = {};
+    drawnPercentYellow_ = {};
+    drawnLikeChoice_.reset();
+    drawnResultLoose_.reset();
     if (el.commentField) {
         el.commentField->onValueChanged = [this](const std::string& text) { commentField = text; };
     }
@@ -417,35 +393,29 @@ void GameUI::DrawAnswer(size_t i) {
     AnswerElements& el = elements.answers[i];
     SetText(el.text, a.text);
     if (el.button) {
-        const Picture pic = PictureOf(a.picture);
         host::Button& b = *el.button;
-        if (!(b.GetColor() == pic.top) || !(b.color2 == pic.bottom) ||
-            !(b.outlineColor == pic.rim)) {
-            b.SetColor(pic.top);
-            b.color2 = pic.bottom;
-            b.outlineColor = pic.rim;
-            host::MarkDrawDirty();
-        }
-        b.disabledColor = a.picture == AnswerPicture::Normal ? kDimmed : kFull;
-        SetUsable(&b, a.interactable);
-        for (const auto& child : b.Children()) {
-            auto* label = dynamic_cast<host::Label*>(child.get());
-            if (!label) continue;
-            const host::Color c = label == el.text ? pic.text : pic.letter;
-            if (!(label->color == c)) {
-                label->color = c;
-                host::MarkDrawDirty();
+        // A disabled button in its normal picture (a removed answer, or the others while one
+        // is judged) is dimmed a little; every other picture is worn at full strength.
+        if (drawnPicture_[i] != a.picture) {
+            drawnPicture_[i] = a.picture;
+            const std::string style = PictureStyle(a.picture);
+            styles_.Apply(&b, style);
+            for (const auto& child : b.Children()) {
+                auto* label = dynamic_cast<host::Label*>(child.get());
+                if (label) styles_.Apply(label, style + (label == el.text ? "Text" : "Letter"));
             }
         }
+        SetUsable(&b, a.interactable);
     }
     if (el.animator && !a.animation.empty() && el.animator->CurrentState() != a.animation)
         el.animator->SetTrigger(a.animation);
     // The poll's badges appear once its bars have finished climbing.
     SetShown(el.percentObj, a.percentShown && (zalDone_ || zalCounter_ < 0));
     SetText(el.percentText, a.percentText);
-    if (el.percentImage) {
-        const host::Color yellow{255, 200, 74, 255}, blue{59, 123, 255, 255};
-        el.percentImage->SetColor(a.percentYellow ? yellow : blue);
+    if (el.percentImage && drawnPercentYellow_[i] != a.percentYellow) {
+        drawnPercentYellow_[i] = a.percentYellow;
+        styles_.Apply(el.percentImage,
+                      a.percentYellow ? "gamePercentBackYellow" : "gamePercentBackBlue");
     }
     SetShown(el.brainoiObj, a.brainoiShown);
     SetShown(el.avatarObj, a.avatarId >= 0);
@@ -505,12 +475,15 @@ void GameUI::Refresh() {
     SetShown(el.continueGameTimerObj, !continueGameTimerText.empty());
     SetText(el.continueGameTimerText, continueGameTimerText);
     SetShown(el.likeHolder, likeButtonsShown);
+    const bool likeRestyled = drawnLikeChoice_ != likeChoice;
+    drawnLikeChoice_ = likeChoice;
     for (size_t i = 0; i < 3; ++i) {
         SetUsable(el.likeButtons[i], likeButtonsUsable);
         SetUsable(el.dislikeButtons[i], likeButtonsUsable);
-        if (el.likeButtons[i]) el.likeButtons[i]->disabledColor = likeChoice == 0 ? kHalf : kFull;
-        if (el.dislikeButtons[i])
-            el.dislikeButtons[i]->disabledColor = likeChoice == 1 ? kHalf : kFull;
+        if (!likeRestyled) continue;
+        // The kind not chosen fades to half strength.
+        styles_.Apply(el.likeButtons[i], likeChoice == 0 ? "gameLikeOther" : "gameLikeChosen");
+        styles_.Apply(el.dislikeButtons[i], likeChoice == 1 ? "gameLikeOther" : "gameLikeChosen");
     }
 
     SetText(el.winText, winText);
@@ -527,13 +500,11 @@ void GameUI::Refresh() {
     if (el.winImage && el.winImageCore && el.winImageMark) {
         // The won picture is a gold coin; the lost one a cooled violet medal with a question.
         const bool won = !resultLoose;
-        el.winImage->SetColor(won ? host::Color{255, 212, 106, 255}
-                                  : host::Color{123, 92, 255, 255});
-        el.winImage->color2 = won ? host::Color{217, 144, 43, 255} : host::Color{46, 22, 112, 255};
-        el.winImageCore->SetColor(won ? host::Color{255, 241, 194, 255}
-                                      : host::Color{201, 184, 255, 255});
-        el.winImageCore->color2 =
-            won ? host::Color{242, 193, 78, 255} : host::Color{91, 59, 208, 255};
+        if (drawnResultLoose_ != resultLoose) {
+            drawnResultLoose_ = resultLoose;
+            styles_.Apply(el.winImage, won ? "gameResultWon" : "gameResultLost");
+            styles_.Apply(el.winImageCore, won ? "gameResultWonCore" : "gameResultLostCore");
+        }
         el.winImageMark->SetText(won ? "" : "?");
         el.winImageMark->color = host::Color{42, 15, 92, 255};
     }

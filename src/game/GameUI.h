@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "game/GamePresenter.h"
+#include "game/GameStyles.h"
 #include "game/MenuScreen.h"
 #include "game/MoneyCell.h"
 #include "game/NoSound.h"
@@ -345,4 +346,11 @@ class GameUI : public host::Component, public GamePresenter {
     int zalCounter_ = -1;
     std::optional<float> progressRectTop_;  // the ladder rows' place in the layout
     bool zalDone_ = false;
+    // The layout's state styles, and the states last drawn with them: a style is applied
+    // when the state changes, not on every refresh.
+    GameStyles styles_;
+    std::array<std::optional<AnswerPicture>, 4> drawnPicture_;
+    std::array<std::optional<bool>, 4> drawnPercentYellow_;
+    std::optional<int> drawnLikeChoice_;
+    std::optional<bool> drawnResultLoose_;
 };
