@@ -59,10 +59,6 @@ void Trigger(host::Animator* animator, std::string_view trigger) {
 
 void Window(host::Animator* animator, bool show) { Trigger(animator, show ? "Show" : "Hide"); }
 
-bool WindowOpen(const host::Animator* animator) {
-    return animator && (animator->IsInState("Show") || animator->IsInState("Stay"));
-}
-
 void SetShown(host::Element* e, bool shown) {
     if (e && e->Active() != shown) e->SetActive(shown);
 }
@@ -242,18 +238,7 @@ void GameUI::Bind(host::Binder& b) {
     }
     el.takeMoneyAnimator = b.BindAnimator("takeMoneyWindow");
     el.takeMoneyText = b.Bind<host::Label>("takeMoneyText");
-    el.progressAnimator = b.BindAnimator("progressWindow");
-    el.mpProgressAnimator = b.BindAnimator("mpProgressWindow");
-    el.progressRect = b.Bind<host::Element>("progressRect");
-    el.moneyRect = b.Bind<host::Element>("moneyRect");
-    el.questMoneyText = b.Bind<host::Label>("questMoneyText");
-    el.safeMoneyText = b.Bind<host::Label>("safeMoneyText");
-    el.continueButtons = {b.Bind<host::Button>("continueButton"),
-                          b.Bind<host::Button>("continueButton2")};
-    el.takeMoneyButtons = {b.Bind<host::Button>("takeMoneyButton"),
-                           b.Bind<host::Button>("takeMoneyButton2")};
-    for (size_t i = 0; i < progressTableCells.size(); ++i)
-        progressTableCells[i].Bind(b, "moneyCell" + std::to_string(i + 1));
+    ladder.Bind(b);
     el.alertAnimator = b.BindAnimator("resultWindow");
     el.replayButton = b.Bind<host::Button>("replayButton");
     el.winText = b.Bind<host::Label>("winText");
@@ -841,22 +826,18 @@ bool GameUI::IsSlotUsable(Slot slot) const {
 void GameUI::ShowProgress(bool animated, bool questionAnswered, bool multiplayer) {
     SetDividers(logicScript ? logicScript->passedQuestion : 0, animated);
     progressShown = true;
-    Trigger(multiplayer ? elements.mpProgressAnimator : elements.progressAnimator, "Show");
+    ladder.Open(multiplayer, !multiplayer, !multiplayer);
     if (questionAnswered) {
         gameWindowTrigger = "HideQuest";
         Trigger(elements.gameAnimator, "HideQuest");
     }
-    for (host::Button* b : elements.continueButtons) SetShown(b, !multiplayer);
-    for (host::Button* b : elements.takeMoneyButtons) SetShown(b, !multiplayer);
     if (multiplayer) Invoke("ContinueGame", 2.0f, [this] { ContinueGame(); });
 }
 
 void GameUI::ShowMoneyProgress() {
     SetDividers(logicScript ? logicScript->questionNo : 0, false);
     progressShown = true;
-    for (host::Button* b : elements.continueButtons) SetShown(b, true);
-    for (host::Button* b : elements.takeMoneyButtons) SetShown(b, !Multiplayer());
-    Trigger(Multiplayer() ? elements.mpProgressAnimator : elements.progressAnimator, "Show");
+    ladder.Open(Multiplayer(), true, !Multiplayer());
 }
 
 void GameUI::SetDividers(int curQuestNo, bool animated) {
@@ -872,47 +853,21 @@ void GameUI::SetDividers(int curQuestNo, bool animated) {
 }
 
 void GameUI::DrawLadder(int curQuestNo) {
-    if (Multiplayer()) {
-        SetShown(elements.progressRect, false);
-        SetText(elements.questMoneyText, MoneyFormatter::GetMoneyString(logicScript->curMoney));
-        SetText(elements.safeMoneyText, MoneyFormatter::GetMoneyString(logicScript->savedMoney));
-        return;
+    LadderWindow::Facts facts;
+    if (logicScript) {
+        const GameLogic& logic = *logicScript;
+        facts.multiplayer = logic.multiplayer;
+        facts.original = logic.gameMode == "original";
+        facts.curMoney = logic.curMoney;
+        facts.savedMoney = logic.savedMoney;
+        facts.prize = [&logic](int rung) { return logic.GetMoneyForQuestion(rung); };
     }
-    SetShown(elements.progressRect, true);
-    const bool original = logicScript && logicScript->gameMode == "original";
-    // The shorter ladder is centred in the window rather than leaving the top three rows empty.
-    if (elements.progressRect) {
-        if (!progressRectTop_) progressRectTop_ = elements.progressRect->position.y;
-        const float top = *progressRectTop_ - (original ? 135.0f : 0.0f);
-        if (elements.progressRect->position.y != top)
-            elements.progressRect->SetPosition({elements.progressRect->position.x, top});
-    }
-    const std::array<int, 3> havens =
-        original ? std::array<int, 3>{2, 7, 12} : std::array<int, 3>{5, 10, 15};
-    for (int rung = 1; rung <= 15; ++rung) {
-        MoneyCell& cell = progressTableCells[static_cast<size_t>(rung - 1)];
-        if (cell.questionNoText && cell.questionNoText->Parent())
-            SetShown(cell.questionNoText->Parent(), !(original && rung > 12));
-        const bool haven = std::find(havens.begin(), havens.end(), rung) != havens.end();
-        cell.SetQuestCell(logicScript ? logicScript->GetMoneyForQuestion(rung) : 0, rung, haven);
-        cell.SetCurrentQuestCur(rung == curQuestNo);
-        cell.SetSafeQuestCur(false);
-    }
-    // The haven already passed: the one below the current rung's stretch of the ladder.
-    int reached = 0;
-    if (curQuestNo > havens[2])
-        reached = havens[2];
-    else if (curQuestNo > havens[1])
-        reached = havens[1];
-    else if (curQuestNo > havens[0])
-        reached = havens[0];
-    if (reached > 0) progressTableCells[static_cast<size_t>(reached - 1)].SetSafeQuestCur(true);
+    ladder.Draw(curQuestNo, facts);
 }
 
 void GameUI::HideProgress() {
     progressShown = false;
-    for (host::Animator* a : {elements.progressAnimator, elements.mpProgressAnimator})
-        if (WindowOpen(a)) a->SetTrigger("Hide");
+    ladder.HideIfOpen();
 }
 
 void GameUI::ContinueGame() {
@@ -998,9 +953,8 @@ void GameUI::HideAllWindows() {
     zalWindowShown = false;
     progressShown = false;
     takeMoneyShown = false;
-    for (host::Animator* a : {elements.callWindow, elements.zalWindow, elements.progressAnimator,
-                              elements.mpProgressAnimator})
-        Trigger(a, "Hidden");
+    for (host::Animator* a : {elements.callWindow, elements.zalWindow}) Trigger(a, "Hidden");
+    ladder.Hidden();
     Trigger(elements.takeMoneyAnimator, "Hide");
     zalCounter_ = -1;
     CancelInvoke("LadderStep");

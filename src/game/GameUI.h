@@ -18,8 +18,8 @@
 
 #include "game/GamePresenter.h"
 #include "game/GameStyles.h"
+#include "game/LadderWindow.h"
 #include "game/MenuScreen.h"
-#include "game/MoneyCell.h"
 #include "game/NoSound.h"
 #include "host/component.h"
 #include "host/routines.h"
@@ -120,14 +120,6 @@ class GameUI : public host::Component, public GamePresenter {
         std::array<host::Button*, 3> dislikeButtons{};
         host::Animator* takeMoneyAnimator = nullptr;
         host::Label* takeMoneyText = nullptr;
-        host::Animator* progressAnimator = nullptr;
-        host::Animator* mpProgressAnimator = nullptr;
-        host::Element* progressRect = nullptr;
-        host::Element* moneyRect = nullptr;
-        host::Label* questMoneyText = nullptr;
-        host::Label* safeMoneyText = nullptr;
-        std::array<host::Button*, 2> continueButtons{};
-        std::array<host::Button*, 2> takeMoneyButtons{};
         host::Animator* alertAnimator = nullptr;
         host::Button* replayButton = nullptr;
         host::Label* winText = nullptr;
@@ -162,8 +154,8 @@ class GameUI : public host::Component, public GamePresenter {
         host::Element* root = nullptr;
     };
     Elements elements;
-    // One row per rung, row i for rung i + 1.
-    std::array<MoneyCell, 15> progressTableCells;
+    // The ladder window, with its rows (ladder.progressTableCells).
+    LadderWindow ladder;
 
     // Links, set with the scene.
     MenuScreen* menuUiScript = &MenuScreen::None();
@@ -344,7 +336,6 @@ class GameUI : public host::Component, public GamePresenter {
 
     // The poll's bars climb one percent a frame; -1 when no poll runs.
     int zalCounter_ = -1;
-    std::optional<float> progressRectTop_;  // the ladder rows' place in the layout
     bool zalDone_ = false;
     // The layout's state styles, and the states last drawn with them: a style is applied
     // when the state changes, not on every refresh.
