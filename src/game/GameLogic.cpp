@@ -11,7 +11,6 @@
 #include "audio/SoundControl.h"
 #include "engagement/AdsSingleton.h"
 #include "engagement/AdvertismentLogic.h"
-#include "game/GameUI.h"
 #include "host/engine.h"
 #include "host/host.h"
 #include "host/log.h"
@@ -181,7 +180,7 @@ void GameLogic::Update() {
                 continue;
             }
             usedVideoAdHint = true;
-            if (uiScript) uiScript->HideEndGameButtons();
+            uiScript->HideEndGameButtons();
             ChooseQuestion();
             continue;
         }
@@ -208,7 +207,7 @@ void GameLogic::NewGame(bool multiplayerMatch) {
     CancelInvoke("GameOver");
     multiplayer = multiplayerMatch;
     SetChanceButtonMode();
-    if (uiScript) uiScript->ShowInsurancePopup(false);
+    uiScript->ShowInsurancePopup(false);
     tookMoney = false;
     curMoney = 0;
     savedMoney = 0;
@@ -223,7 +222,7 @@ void GameLogic::NewGame(bool multiplayerMatch) {
     questionNo = 1;
     passedQuestion = 0;
     if (!multiplayer) ChooseQuestion();
-    if (uiScript) uiScript->HideWin();
+    uiScript->HideWin();
 }
 
 void GameLogic::NewGameNonDaily() {
@@ -277,7 +276,7 @@ void GameLogic::ChooseQuestion() {
         return;
     }
     currentQuestion = std::move(quest);
-    if (multiplayer && mpLogic) mpLogic->SendQuestionNo(currentQuestion->id, currentQuestion->d);
+    if (multiplayer) mpLogic->SendQuestionNo(currentQuestion->id, currentQuestion->d);
     LoadQuestion();
 }
 
@@ -300,13 +299,13 @@ void GameLogic::EndWithoutQuestion() {
     answerNow = false;
     if (multiplayer) {
         // Neither side is at fault when there is nothing to ask: the duel ends as a draw.
-        if (mpLogic) mpLogic->QuitMp(2, "", false);
+        mpLogic->QuitMp(2, "", false);
         return;
     }
-    if (soundScript) soundScript->StopGameSounds();
+    soundScript->StopGameSounds();
     // The player keeps what the ladder had reached, and leaves through the end-game button.
     wonMoney = curMoney;
-    if (uiScript) uiScript->ActivateButtons(false, 0, false);
+    ActivateAnswers(false, 0, false);
     ShowEndGame(false);
 }
 
@@ -321,22 +320,17 @@ void GameLogic::LoadQuestion() {
     choosenAnswer = 0;
     curQuestId = quest.id;
     questStr = quest.q;
-    if (host::Random* random = GetHost().random) {
-        correctAnswer = ShuffleAnswers(quest, *random);
-    } else {
-        host::Log::Error(kTag, "no random source: the answers keep their stored order");
-        correctAnswer = quest.c;
-    }
+    correctAnswer = ShuffleAnswers(quest, *GetHost().random);
     answerTime = kSingleAnswerSeconds;
     const host::TimePoint now = GetHost().clock->UtcNow();
 
     if (multiplayer) {
-        if (mpLogic && mpLogic->hasInternet)
+        if (mpLogic->hasInternet)
             DisplayQuestion();
-        else if (mpLogic)
+        else
             mpLogic->AddToQueue("DisplayQuestion");
         answerTime = kDuelAnswerSeconds;
-        if (mpLogic && mpLogic->timeSubstractFromNewQuestion != 0) {
+        if (mpLogic->timeSubstractFromNewQuestion != 0) {
             if (questionNo != 1)
                 answerTime =
                     kDuelAnswerSeconds -
@@ -354,19 +348,18 @@ void GameLogic::LoadQuestion() {
         if (gameMode == "daily")
             host::Log::Info(kTag, "starting daily timer while question is lodaing");
         RestartTick();
-    } else if (uiScript) {
+    } else {
         uiScript->SetUnlimitedTimer();
     }
 }
 
 void GameLogic::PresentQuestion() {
     const Quest& quest = *currentQuestion;
-    if (!uiScript) return;
     uiScript->ShowSecondChanceMark(false);
     uiScript->ShowRightAnswersPercent(quest.p);
     uiScript->ActivateLikeButtons();
     uiScript->ShowQuestion(quest.q, quest.a1, quest.a2, quest.a3, quest.a4);
-    uiScript->ActivateButtons(true, 0, true);
+    ActivateAnswers(true, 0, true);
 }
 
 void GameLogic::DisplayQuestion() {
@@ -374,30 +367,28 @@ void GameLogic::DisplayQuestion() {
         host::Log::Error(kTag, "DisplayQuestion with no question loaded");
         return;
     }
-    if (uiScript) uiScript->SetQuestionNo(questionNo);
-    if (soundScript) soundScript->PlayNewQuestSound(questionNo);
+    uiScript->SetQuestionNo(questionNo);
+    soundScript->PlayNewQuestSound(questionNo);
     PresentQuestion();
-    if (uiScript) {
-        uiScript->SetTimerStay();
-        uiScript->ShowSafeIcon(questionNo);
-    }
+    uiScript->SetTimerStay();
+    uiScript->ShowSafeIcon(questionNo);
     ActivateHintsButton();
     HideLifelinesOnAnswers();
-    if (soundScript) soundScript->PlayQuestionTick(questionNo, false, gameMode == "original");
+    soundScript->PlayQuestionTick(questionNo, false, gameMode == "original");
     answerNow = true;
 }
 
 void GameLogic::ChooseAnswer(int answerNo) {
     if (answerNo < 1 || answerNo > 4 || !answerNow) return;
-    if (uiScript) {
-        uiScript->canShowQuestAnimation = true;
-        uiScript->HighlightAnswer(answerNo, secondChanceChoosenAnswer);
-        uiScript->ShowMenuMoneyButtons(false);
-    }
+    uiScript->AllowQuestAnimation();
+    // The tap locks every answer (the second-chance miss is locked already) until the answer
+    // is judged or the confirmation is cancelled.
+    round.ActivateAnswers(false, secondChanceChoosenAnswer);
+    uiScript->HighlightAnswer(answerNo, secondChanceChoosenAnswer);
+    uiScript->ShowMenuMoneyButtons(false);
     tempChoosenAnswer = answerNo;
-    const host::Prefs* prefs = GetHost().prefs;
-    if (prefs && prefs->GetInt("insurance", 0) == 1 && !multiplayer) {
-        if (uiScript) uiScript->ShowInsurancePopup(true);
+    if (GetHost().prefs->GetInt("insurance", 0) == 1 && !multiplayer) {
+        uiScript->ShowInsurancePopup(true);
         return;
     }
     AgreedAnswer(0);
@@ -408,18 +399,28 @@ void GameLogic::AgreedAnswer(int tempAnswer) {
     if (!answerNow) return;
     answerNow = false;
     choosenAnswer = tempChoosenAnswer;
-    if (tempAnswer == 1 && uiScript) uiScript->ShowInsurancePopup(false);
+    if (tempAnswer == 1) uiScript->ShowInsurancePopup(false);
     if (multiplayer) {
-        if (mpLogic) mpLogic->playerAnswered = true;
-        if (soundScript) soundScript->PlayChooseQuest(questionNo);
+        mpLogic->playerAnswered = true;
+        soundScript->PlayChooseQuest(questionNo);
         return;
     }
-    if (soundScript) soundScript->StopGameSounds();
-    if (tempAnswer == 1 && uiScript)
-        uiScript->HighlightAnswer(choosenAnswer, secondChanceChoosenAnswer);
-    if (soundScript) soundScript->PlayChooseQuest(questionNo);
+    soundScript->StopGameSounds();
+    if (tempAnswer == 1) uiScript->HighlightAnswer(choosenAnswer, secondChanceChoosenAnswer);
+    soundScript->PlayChooseQuest(questionNo);
     StopTimer();
     StartTickToCheckAnswers(false);
+}
+
+void GameLogic::InsuranceClosed() {
+    uiScript->ShowInsurancePopup(false);
+    uiScript->ShowMenuMoneyButtons(true);
+    ActivateAnswers(true, 0, false);
+}
+
+void GameLogic::ActivateAnswers(bool activate, int exceptAnswer, bool stayAnimation) {
+    round.ActivateAnswers(activate, exceptAnswer);
+    uiScript->ActivateButtons(activate, exceptAnswer, stayAnimation);
 }
 
 void GameLogic::StartTickToCheckAnswers(bool testMode) {
@@ -428,32 +429,30 @@ void GameLogic::StartTickToCheckAnswers(bool testMode) {
 }
 
 host::Routine GameLogic::CheckAnswer(bool testMode) {
-    const bool online = !multiplayer || (mpLogic && mpLogic->hasInternet);
-    if (questionNo == 1 && online && soundScript) soundScript->StopSoundTick();
+    const bool online = !multiplayer || mpLogic->hasInternet;
+    if (questionNo == 1 && online) soundScript->StopSoundTick();
     if (!testMode) co_await host::WaitSeconds{SuspenseSeconds(questionNo)};
 
-    if (multiplayer && !(mpLogic && mpLogic->hasInternet)) {
-        if (mpLogic) mpLogic->CheckAnswers();
+    if (multiplayer && !mpLogic->hasInternet) {
+        mpLogic->CheckAnswers();
         co_return;
     }
-    if (uiScript) uiScript->ShowCheckAnswer(choosenAnswer, correctAnswer, secondChance);
+    uiScript->ShowCheckAnswer(choosenAnswer, correctAnswer, secondChance);
 
     if (choosenAnswer == correctAnswer) {
         const int last = LastRung();
-        if (soundScript) {
-            if (last == questionNo + 10 || last == questionNo + 5)
-                soundScript->PlaySafeMoney();
-            else if (questionNo == last)
-                soundScript->PlayFinalWin();
-            else
-                soundScript->PlayRight();
-        }
+        if (last == questionNo + 10 || last == questionNo + 5)
+            soundScript->PlaySafeMoney();
+        else if (questionNo == last)
+            soundScript->PlayFinalWin();
+        else
+            soundScript->PlayRight();
         ++passedQuestion;
         if (MainAnalytics::_instance) MainAnalytics::_instance->SendQuestionPassed(passedQuestion);
         if (GameStats::_instance) GameStats::_instance->AddAnsweredQuest(true, passedQuestion);
         secondChance = false;
         if (multiplayer) {
-            if (mpLogic) mpLogic->CheckAnswers();
+            mpLogic->CheckAnswers();
             co_return;
         }
         if (!testMode) co_await host::WaitSeconds{1.0f};
@@ -462,21 +461,21 @@ host::Routine GameLogic::CheckAnswer(bool testMode) {
     }
 
     if (secondChance) {
-        if (uiScript) uiScript->ShowMenuMoneyButtons(true);
-        if (soundScript) soundScript->PlayQuestionTick(questionNo, true, false);
+        uiScript->ShowMenuMoneyButtons(true);
+        soundScript->PlayQuestionTick(questionNo, true, false);
         secondChance = false;
         secondChanceChoosenAnswer = choosenAnswer;
-        if (uiScript) uiScript->ActivateButtons(true, choosenAnswer, false);
+        ActivateAnswers(true, choosenAnswer, false);
         answerNow = true;
         // Same deadline as before the answer: the seconds the check took are gone.
         if (!multiplayer && TimedMode()) RestartTick();
         co_return;
     }
 
-    if (soundScript) soundScript->PlayWrong();
+    soundScript->PlayWrong();
     wonMoney = savedMoney;
     if (multiplayer) {
-        if (mpLogic) mpLogic->CheckAnswers();
+        mpLogic->CheckAnswers();
         co_return;
     }
     if (!testMode) co_await host::WaitSeconds{2.0f};
@@ -492,10 +491,9 @@ void GameLogic::AfterRightAnswer() {
         if (RateSingleton::_instance) RateSingleton::_instance->SignificantEventsHappened(1);
         return;
     }
-    if (uiScript) uiScript->ShowMenuMoneyButtons(true);
-    const host::Prefs* prefs = GetHost().prefs;
-    if (!prefs || prefs->GetInt("progressAnimation", 1) == 1) {
-        if (uiScript) uiScript->ShowProgress(true, true, false);
+    uiScript->ShowMenuMoneyButtons(true);
+    if (GetHost().prefs->GetInt("progressAnimation", 1) == 1) {
+        uiScript->ShowProgress(true, true, false);
         return;
     }
     if (questionNo == passedQuestion) {
@@ -505,7 +503,7 @@ void GameLogic::AfterRightAnswer() {
 }
 
 void GameLogic::ContinueGame(bool animated) {
-    if (animated && uiScript) uiScript->HideMoneyAlert();
+    if (animated) uiScript->HideMoneyAlert();
     if (multiplayer) return;
     if (questionNo == passedQuestion) {
         ++questionNo;
@@ -522,18 +520,15 @@ void GameLogic::UseRewardedVideoToContinue() {
 }
 
 void GameLogic::ShowTakeMoneyAlert() {
-    if (!uiScript) return;
-    uiScript->ShowMoneyAlert(multiplayer ? (mpLogic ? mpLogic->playerSafeMoney : 0) : curMoney);
+    uiScript->ShowMoneyAlert(multiplayer ? mpLogic->playerSafeMoney : curMoney);
 }
 
 void GameLogic::TakeMoney() {
-    if (uiScript) uiScript->HideMoneyAlert();
+    uiScript->HideMoneyAlert();
     if (multiplayer) {
         answerNow = false;
-        if (mpLogic) {
-            mpLogic->giveOnlySafeMoney = true;
-            mpLogic->QuitMp(1, "", false);
-        }
+        mpLogic->giveOnlySafeMoney = true;
+        mpLogic->QuitMp(1, "", false);
         return;
     }
     // A second confirm must not end (and pay) the game twice.
@@ -541,10 +536,8 @@ void GameLogic::TakeMoney() {
     tookMoney = true;
     StopTimer();
     if (answerNow) {
-        if (uiScript) {
-            uiScript->ActivateButtons(false, 0, false);
-            if (gameMode != "daily") uiScript->ShowCheckAnswer(0, correctAnswer, false);
-        }
+        ActivateAnswers(false, 0, false);
+        if (gameMode != "daily") uiScript->ShowCheckAnswer(0, correctAnswer, false);
         Invoke("GameOver", 2.0f, [this] { GameOver(); });
     } else {
         GameOver();
@@ -553,7 +546,7 @@ void GameLogic::TakeMoney() {
 }
 
 void GameLogic::ShowEndGame(bool showContinue) {
-    if (uiScript) uiScript->ShowEndGameButton(showContinue && !multiplayer);
+    uiScript->ShowEndGameButton(showContinue && !multiplayer);
 }
 
 void GameLogic::GameOver() {
@@ -564,23 +557,18 @@ void GameLogic::GameOver() {
     gameFinished_ = true;
     answerNow = false;
     StopTimer();
-    if (uiScript) uiScript->HideAllWindows();
+    uiScript->HideAllWindows();
     if (GameStats::_instance) GameStats::_instance->CheckForNewLevel();
     const bool won = questionNo == LastRung();
     if (GameStats::_instance) GameStats::_instance->AddPlayedGame(won, passedQuestion, gameMode);
     const int32_t prize = tookMoney ? curMoney : wonMoney;
     SaveHighscore(prize);
-    if (uiScript) uiScript->ShowWin(prize <= 0, prize, won, multiplayer);
+    uiScript->ShowWin(prize <= 0, prize, won, multiplayer);
     CheckToShowVideo();
 }
 
 void GameLogic::SaveHighscore(int32_t moneyToSave) {
-    host::SecurePrefs* secure = GetHost().securePrefs;
-    if (!secure) {
-        host::Log::Error(kTag, "no encrypted store: a prize of " + std::to_string(moneyToSave) +
-                                   " is not saved");
-        return;
-    }
+    host::SecurePrefs& secure = *GetHost().securePrefs;
     if (moneyToSave < 0) {
         host::Log::Error(kTag,
                          "a negative prize of " + std::to_string(moneyToSave) + " is refused");
@@ -588,17 +576,17 @@ void GameLogic::SaveHighscore(int32_t moneyToSave) {
     }
     LeaderboardsGP* boards = LeaderboardsGP::_instance;
     if (gameMode == "daily") {
-        const int64_t daily = GameStats::AddToTotal(*secure, "dailyHighscore", moneyToSave, 0);
-        if (!secure->Save()) host::Log::Error(kTag, "the daily total was not flushed");
+        const int64_t daily = GameStats::AddToTotal(secure, "dailyHighscore", moneyToSave, 0);
+        if (!secure.Save()) host::Log::Error(kTag, "the daily total was not flushed");
         if (boards) boards->OnAddScoreToDailyLeaderBorad(daily);
     } else {
         int64_t modeTotal = 0;
         const bool ownTotal = gameMode == "original" || gameMode == "time";
         if (ownTotal)
             modeTotal = GameStats::AddToTotal(
-                *secure, gameMode == "original" ? "newHighscoreoriginal" : "newHighscoretime",
+                secure, gameMode == "original" ? "newHighscoreoriginal" : "newHighscoretime",
                 moneyToSave, 0);
-        const int64_t bank = GameStats::PayPrize(*secure, moneyToSave);
+        const int64_t bank = GameStats::PayPrize(secure, moneyToSave);
         if (GameStats::_instance) GameStats::_instance->CheckBank(bank);
         if (boards) {
             if (gameMode == "original") boards->OnAddScoreToOriginalLeaderBoard(modeTotal);
@@ -643,13 +631,13 @@ void GameLogic::ShowLeaderboard() {
 
 void GameLogic::LikeQuestion(int like) {
     if (MainAnalytics::_instance) MainAnalytics::_instance->QuestLiked(curQuestId, like == 1);
-    if (uiScript) uiScript->HideLikeButtons(like);
+    uiScript->HideLikeButtons(like);
 }
 
 void GameLogic::SendBadQuestion() {
-    if (!uiScript || uiScript->commentField.empty()) return;
-    if (MainAnalytics::_instance)
-        MainAnalytics::_instance->SendBadQuestion(uiScript->commentField, curQuestId);
+    const std::string comment = uiScript->BadQuestionComment();
+    if (comment.empty()) return;
+    if (MainAnalytics::_instance) MainAnalytics::_instance->SendBadQuestion(comment, curQuestId);
     uiScript->ShowBadQuestionAlert(false);
 }
 
@@ -658,7 +646,7 @@ void GameLogic::StopTimer() { timerRoutine.Stop(); }
 void GameLogic::StopCheckAnswer() { checkAnswerRoutine.Stop(); }
 
 void GameLogic::HintEye(int answerNo, int avatarId) {
-    if (answerNo < 1 || answerNo > 4 || !uiScript) return;
+    if (answerNo < 1 || answerNo > 4) return;
     uiScript->ShowAvatarOnAnswerButton(answerNo, avatarId);
 }
 
@@ -688,7 +676,7 @@ void GameLogic::StartTimer() {
     // The duel's clock runs by itself; the tutorial closing over it changes nothing.
     if (multiplayer) return;
     if (gameMode != "time") {
-        if (uiScript) uiScript->SetUnlimitedTimer();
+        uiScript->SetUnlimitedTimer();
         return;
     }
     // Only a question still waiting for its answer has time to go on with.
@@ -702,10 +690,9 @@ host::Routine GameLogic::AnswerTick() {
         answerTime = SecondsLeft(GetHost().clock->UtcNow(), questionShouldBeAnsweredTime);
         timeLeftToAnswer = answerTime;
         if (!multiplayer) {
-            if (uiScript) uiScript->SetTimer(answerTime, kSingleAnswerSeconds);
-        } else if (mpLogic) {
-            if (mpLogic->hasInternet && uiScript)
-                uiScript->SetTimer(answerTime, kDuelAnswerSeconds);
+            uiScript->SetTimer(answerTime, kSingleAnswerSeconds);
+        } else {
+            if (mpLogic->hasInternet) uiScript->SetTimer(answerTime, kDuelAnswerSeconds);
             mpLogic->CheckAllPlayersAnswered();
         }
         co_await host::WaitRealtime{1.0f};
@@ -716,29 +703,27 @@ host::Routine GameLogic::AnswerTick() {
 void GameLogic::TimeIsUp() {
     answerNow = false;
     if (multiplayer) {
-        if (mpLogic && mpLogic->hasInternet && uiScript) {
+        if (mpLogic->hasInternet) {
             uiScript->SetTimer(0, kSingleAnswerSeconds);
             if (mpLogic->playerAnswered) {
                 uiScript->ShowCheckAnswer(choosenAnswer, correctAnswer, secondChance);
             } else {
-                uiScript->ActivateButtons(false, 0, false);
+                ActivateAnswers(false, 0, false);
                 uiScript->ShowCheckAnswer(0, correctAnswer, false);
-                if (soundScript) soundScript->PlayOutOfTime();
+                soundScript->PlayOutOfTime();
             }
         }
-        if (mpLogic) mpLogic->CheckAnswers();
+        mpLogic->CheckAnswers();
         return;
     }
-    if (uiScript) {
-        uiScript->SetTimer(0, kSingleAnswerSeconds);
-        // A confirmation still open would accept an answer after the time is up.
-        uiScript->ShowInsurancePopup(false);
-        uiScript->ActivateButtons(false, 0, false);
-        uiScript->ShowCheckAnswer(0, correctAnswer, false);
-    }
+    uiScript->SetTimer(0, kSingleAnswerSeconds);
+    // A confirmation still open would accept an answer after the time is up.
+    uiScript->ShowInsurancePopup(false);
+    ActivateAnswers(false, 0, false);
+    uiScript->ShowCheckAnswer(0, correctAnswer, false);
     wonMoney = savedMoney;
     ShowEndGame(true);
-    if (soundScript) soundScript->PlayOutOfTime();
+    soundScript->PlayOutOfTime();
 }
 
 // --- lifelines ---
@@ -750,11 +735,11 @@ void GameLogic::UsedClue(const char* name) {
 namespace {
 
 // The button rule shared by the four slots: the free use at once, the second through a
-// rewarded video outside a duel, nothing more.
+// rewarded video outside a duel, nothing more; a slot already used on this question waits
+// for the next one.
 template <class Apply, class Video>
-void PressSlot(GameLogic& logic, GameUI::Slot slot, int32_t used, Apply apply, Video video) {
-    if (!logic.answerNow) return;
-    if (logic.uiScript && !logic.uiScript->IsSlotUsable(slot)) return;
+void PressSlot(GameLogic& logic, LifelineSlot slot, int32_t used, Apply apply, Video video) {
+    if (!logic.answerNow || !logic.round.SlotUsable(slot)) return;
     if (used == 0) {
         apply();
         return;
@@ -767,88 +752,93 @@ void PressSlot(GameLogic& logic, GameUI::Slot slot, int32_t used, Apply apply, V
 
 void GameLogic::UseHintFiftyFifty() {
     PressSlot(
-        *this, GameUI::Slot::Fifty, usedFiftyHint, [this] { FiftyFifty(); },
+        *this, LifelineSlot::Fifty, usedFiftyHint, [this] { FiftyFifty(); },
         [](AdsSingleton& ads) { ads.ShowRewardedAdForFiftyHint(); });
 }
 
 void GameLogic::UseHintZal() {
     PressSlot(
-        *this, GameUI::Slot::Zal, usedZalHint, [this] { ZalHint(); },
+        *this, LifelineSlot::Zal, usedZalHint, [this] { ZalHint(); },
         [](AdsSingleton& ads) { ads.ShowRewardedAdForZalHint(); });
 }
 
 void GameLogic::UseHintCall() {
     PressSlot(
-        *this, GameUI::Slot::Call, usedCallHint, [this] { CallFriend(); },
+        *this, LifelineSlot::Call, usedCallHint, [this] { CallFriend(); },
         [](AdsSingleton& ads) { ads.ShowRewardedAdForCallHint(); });
 }
 
 void GameLogic::UseHintSecondChance() {
     PressSlot(
-        *this, GameUI::Slot::Chance, usedChanceHint, [this] { SecondChance(); },
+        *this, LifelineSlot::Chance, usedChanceHint, [this] { SecondChance(); },
         [](AdsSingleton& ads) { ads.ShowRewardedAdForChanceHint(); });
 }
 
 void GameLogic::UseHintReplaceQuestion() {
     PressSlot(
-        *this, GameUI::Slot::Chance, usedChanceHint, [this] { ReplaceQuestion(); },
+        *this, LifelineSlot::Chance, usedChanceHint, [this] { ReplaceQuestion(); },
         [](AdsSingleton& ads) { ads.ShowRewardedAdForReplaceHint(); });
 }
 
 void GameLogic::UseHintFreezeTimer() {
     PressSlot(
-        *this, GameUI::Slot::Chance, usedChanceHint, [this] { FreezeTimer(); },
+        *this, LifelineSlot::Chance, usedChanceHint, [this] { FreezeTimer(); },
         [](AdsSingleton& ads) { ads.ShowRewardedAdForFreezeHint(); });
 }
 
 void GameLogic::UseHintEye() {
     if (!answerNow) return;
     UsedClue("mp eye");
-    if (soundScript) soundScript->PlayHint();
+    soundScript->PlayHint();
     ++usedChanceHint;
-    if (uiScript) uiScript->UseEye();
-    if (mpLogic) mpLogic->playerIsWaitingForPlayerToAnswer = true;
+    round.SetSlotUsable(LifelineSlot::Chance, false);
+    uiScript->UseEye();
+    mpLogic->playerIsWaitingForPlayerToAnswer = true;
 }
 
 void GameLogic::FiftyFifty() {
     UsedClue("fifty-fifty");
-    if (soundScript) soundScript->PlayHint50x50();
+    soundScript->PlayHint50x50();
     ++usedFiftyHint;
-    if (uiScript) uiScript->UseFiftyFifty(correctAnswer);
+    round.SetSlotUsable(LifelineSlot::Fifty, false);
+    const std::vector<int> removed = FiftyFiftyAnswersToRemove(correctAnswer, *GetHost().random);
+    if (removed.size() != 2) ReportBadQuestion("[DEBUG] UseFiftyFifty| answers.Count != 2", 0);
+    round.RemoveAnswers(removed);
+    uiScript->UseFiftyFifty(removed);
 }
 
 void GameLogic::ZalHint() {
     UsedClue("zal");
-    if (soundScript) soundScript->PlayHintZal();
+    soundScript->PlayHintZal();
     ++usedZalHint;
-    host::Random* random = GetHost().random;
-    if (!random || !uiScript) return;
-    std::array<bool, 4> usable{};
-    for (int n = 1; n <= 4; ++n)
-        usable[static_cast<size_t>(n - 1)] = uiScript->IsAnswerInteractable(n);
-    uiScript->UseZal(ZalShares(correctAnswer, questionNo, usable, *random));
+    round.SetSlotUsable(LifelineSlot::Zal, false);
+    round.zalShares = ZalShares(correctAnswer, questionNo, round.answerUsable, *GetHost().random);
+    uiScript->UseZal(round.zalShares);
 }
 
 void GameLogic::CallFriend() {
     UsedClue("call friend");
-    if (soundScript) soundScript->PlayHintCall();
+    soundScript->PlayHintCall();
     ++usedCallHint;
-    if (uiScript) uiScript->UseCall(correctAnswer);
+    round.SetSlotUsable(LifelineSlot::Call, false);
+    uiScript->UseCall(correctAnswer, questStr);
 }
 
 void GameLogic::SecondChance() {
     UsedClue("second chance");
-    if (soundScript) soundScript->PlayHint();
+    soundScript->PlayHint();
     ++usedChanceHint;
     secondChance = true;
-    if (uiScript) uiScript->UseSecondChance();
+    round.SetSlotUsable(LifelineSlot::Chance, false);
+    uiScript->UseSecondChance();
 }
 
 void GameLogic::ReplaceQuestion() {
     UsedClue("replace question");
-    if (soundScript) soundScript->PlayHint();
+    soundScript->PlayHint();
     ++usedChanceHint;
-    if (uiScript) uiScript->UseReplaceQuestion();
+    round.SetSlotUsable(LifelineSlot::Chance, false);
+    uiScript->UseReplaceQuestion();
     QuestionsHolder* bank = QuestionsHolder::_instance;
     std::shared_ptr<Quest> quest = bank ? bank->GetQuestionForDifficulty(questionNo) : nullptr;
     if (!CheckRecord(quest.get(), "replace")) {
@@ -862,30 +852,26 @@ void GameLogic::ReplaceQuestion() {
     secondChanceChoosenAnswer = 0;
     curQuestId = replaced.id;
     questStr = replaced.q;
-    if (host::Random* random = GetHost().random) {
-        correctAnswer = ShuffleAnswers(replaced, *random);
-    } else {
-        correctAnswer = replaced.c;
-    }
+    correctAnswer = ShuffleAnswers(replaced, *GetHost().random);
     PresentQuestion();
     HideLifelinesOnAnswers();
 }
 
 void GameLogic::FreezeTimer() {
     UsedClue("freeze timer");
-    if (soundScript) soundScript->PlayHint();
+    soundScript->PlayHint();
     ++usedChanceHint;
-    if (uiScript) uiScript->UseFreezeTimer();
+    round.SetSlotUsable(LifelineSlot::Chance, false);
+    uiScript->UseFreezeTimer();
     StopTimer();
 }
 
 void GameLogic::SetChanceButtonMode() {
-    if (!uiScript) return;
-    uiScript->chanceButtonActions.clear();
-    uiScript->chanceButtonOnClick = nullptr;
-    auto bind = [this](const char* operation, void (GameLogic::*fn)()) {
-        uiScript->chanceButtonActions.push_back(Name() + "." + operation);
-        uiScript->chanceButtonOnClick = [this, fn] { (this->*fn)(); };
+    std::vector<std::string> actions;
+    std::function<void()> onClick;
+    auto bind = [&](const char* operation, void (GameLogic::*fn)()) {
+        actions.push_back(Name() + "." + operation);
+        onClick = [this, fn] { (this->*fn)(); };
     };
     if (multiplayer)
         bind("UseHintEye", &GameLogic::UseHintEye);
@@ -895,16 +881,26 @@ void GameLogic::SetChanceButtonMode() {
         bind("UseHintReplaceQuestion", &GameLogic::UseHintReplaceQuestion);
     else if (gameMode == "time")
         bind("UseHintFreezeTimer", &GameLogic::UseHintFreezeTimer);
-    uiScript->SetChanceButtonSprite(gameMode);
+    uiScript->BindChanceButton(std::move(actions), std::move(onClick));
+    uiScript->SetChanceButtonSprite(gameMode, multiplayer);
 }
 
 void GameLogic::ActivateHintsButton() {
-    if (uiScript) uiScript->ActivateHintsButton();
+    const std::array<int32_t, 4> counters = {usedFiftyHint, usedZalHint, usedCallHint,
+                                             usedChanceHint};
+    std::array<bool, 4> reopened{}, videoIcon{};
+    for (size_t i = 0; i < counters.size(); ++i) {
+        const int32_t used = counters[i];
+        // A spent slot keeps what its last use left: disabled, with its used mark.
+        if (multiplayer ? used != 0 : used > 1) continue;
+        reopened[i] = true;
+        round.slotUsable[i] = true;
+        videoIcon[i] = !multiplayer && used == 1;
+    }
+    uiScript->ActivateHintsButton(reopened, videoIcon);
 }
 
-void GameLogic::HideLifelinesOnAnswers() {
-    if (uiScript) uiScript->HideLifelinesOnAnswers();
-}
+void GameLogic::HideLifelinesOnAnswers() { uiScript->HideLifelinesOnAnswers(); }
 
 // --- console ---
 

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -21,7 +22,9 @@
 #include <vector>
 
 #include "game/DuelLink.h"
-#include "game/GameUI.h"
+#include "game/GamePresenter.h"
+#include "game/NoSound.h"
+#include "game/RoundState.h"
 #include "host/clock.h"
 #include "host/component.h"
 #include "host/routines.h"
@@ -39,7 +42,7 @@ class GameLogic : public host::Component {
     // controls, the console and the unattended drivers.
     void RegisterActions(host::Engine& engine);
 
-    GameUI* uiScript = nullptr;
+    GamePresenter* uiScript = &GamePresenter::None();
     DuelLink* mpLogic = &DuelLink::None();
     std::string gameMode;
     int32_t questionNo = 0;
@@ -57,7 +60,7 @@ class GameLogic : public host::Component {
     host::RoutineHandle timerRoutine;
     host::RoutineHandle checkAnswerRoutine;
     host::TimePoint questionShouldBeAnsweredTime{};
-    SoundControl* soundScript = nullptr;
+    SoundControl* soundScript = &NoSound();
     int32_t tillNextVideo = 2;
     bool lastAdInterstitial = false;
     bool myAdInterstitialShowed = false;
@@ -79,6 +82,8 @@ class GameLogic : public host::Component {
     bool forChanceHint = false;
     bool forReplaceHint = false;
     bool forFreezeHint = false;
+    // Which answers and lifelines can be used now, and the last poll.
+    RoundState round;
 
     void Start() override;
     void Update() override;
@@ -94,6 +99,8 @@ class GameLogic : public host::Component {
     void DisplayQuestion();
     void ChooseAnswer(int answerNo);
     void AgreedAnswer(int tempAnswer);
+    // The confirmation popup was closed without confirming: the answers open again.
+    void InsuranceClosed();
     void StartTickToCheckAnswers(bool testMode);
     void ContinueGame(bool animated);
     void UseRewardedVideoToContinue();
@@ -157,6 +164,8 @@ class GameLogic : public host::Component {
  private:
     host::Routine CheckAnswer(bool testMode);
     void AfterRightAnswer();
+    // Which answers can be chosen, in the rules and on screen.
+    void ActivateAnswers(bool activate, int exceptAnswer, bool stayAnimation);
     void TimeIsUp();
     void RestartTick();
     // Sends the first failing record check as a question report; false when there is no

@@ -15,7 +15,6 @@
 #include "host/random.h"
 #include "localisation/Localisation.h"
 #include "money/MoneyFormatter.h"
-#include "online/MainAnalytics.h"
 #include "progression/GameStats.h"
 
 namespace {
@@ -60,10 +59,6 @@ void Trigger(host::Animator* animator, std::string_view trigger) {
 
 void Window(host::Animator* animator, bool show) { Trigger(animator, show ? "Show" : "Hide"); }
 
-bool WindowOpen(const host::Animator* animator) {
-    return animator && (animator->IsInState("Show") || animator->IsInState("Stay"));
-}
-
 void SetShown(host::Element* e, bool shown) {
     if (e && e->Active() != shown) e->SetActive(shown);
 }
@@ -88,52 +83,23 @@ void SetEffect(host::ParticleEffect* effect, bool on) {
     }
 }
 
-// The pictures an answer button wears, drawn as the lozenge's two gradient stops and its rim.
-struct Picture {
-    host::Color top, bottom, rim, letter, text;
-};
-
-Picture PictureOf(GameUI::AnswerPicture p) {
+// The style an answer button wears for its picture; its letter and its text wear the same
+// name followed by "Letter" and "Text".
+const char* PictureStyle(GameUI::AnswerPicture p) {
     switch (p) {
         case GameUI::AnswerPicture::Pressed:
-            return {{255, 200, 74, 255},
-                    {217, 120, 27, 255},
-                    {255, 241, 194, 255},
-                    {42, 15, 92, 255},
-                    {42, 15, 92, 255}};
+            return "gameAnswerPressed";
         case GameUI::AnswerPicture::Win:
-            return {{79, 224, 138, 255},
-                    {18, 128, 63, 255},
-                    {200, 255, 217, 255},
-                    {255, 255, 255, 255},
-                    {255, 255, 255, 255}};
+            return "gameAnswerWin";
         case GameUI::AnswerPicture::Loose:
-            return {{255, 90, 90, 255},
-                    {161, 18, 43, 255},
-                    {255, 194, 194, 255},
-                    {255, 255, 255, 255},
-                    {255, 255, 255, 255}};
+            return "gameAnswerLoose";
         case GameUI::AnswerPicture::Wrong:
-            return {{192, 71, 90, 255},
-                    {90, 22, 48, 255},
-                    {255, 138, 154, 255},
-                    {255, 194, 194, 255},
-                    {255, 220, 224, 255}};
+            return "gameAnswerWrong";
         case GameUI::AnswerPicture::Normal:
             break;
     }
-    return {{74, 42, 154, 255},
-            {30, 16, 80, 255},
-            {242, 193, 78, 255},
-            {255, 212, 106, 255},
-            {255, 255, 255, 255}};
+    return "gameAnswerNormal";
 }
-
-// A disabled button in its normal picture (a removed answer, or the others while one is
-// judged) is dimmed a little; every other picture is worn at full strength.
-constexpr host::Color kDimmed{205, 196, 232, 255};
-constexpr host::Color kFull{255, 255, 255, 255};
-constexpr host::Color kHalf{255, 255, 255, 128};
 
 // Labels that carry a dictionary text, by element name and key.
 constexpr std::pair<const char*, const char*> kLocalisedLabels[] = {
@@ -272,18 +238,7 @@ void GameUI::Bind(host::Binder& b) {
     }
     el.takeMoneyAnimator = b.BindAnimator("takeMoneyWindow");
     el.takeMoneyText = b.Bind<host::Label>("takeMoneyText");
-    el.progressAnimator = b.BindAnimator("progressWindow");
-    el.mpProgressAnimator = b.BindAnimator("mpProgressWindow");
-    el.progressRect = b.Bind<host::Element>("progressRect");
-    el.moneyRect = b.Bind<host::Element>("moneyRect");
-    el.questMoneyText = b.Bind<host::Label>("questMoneyText");
-    el.safeMoneyText = b.Bind<host::Label>("safeMoneyText");
-    el.continueButtons = {b.Bind<host::Button>("continueButton"),
-                          b.Bind<host::Button>("continueButton2")};
-    el.takeMoneyButtons = {b.Bind<host::Button>("takeMoneyButton"),
-                           b.Bind<host::Button>("takeMoneyButton2")};
-    for (size_t i = 0; i < progressTableCells.size(); ++i)
-        progressTableCells[i].Bind(b, "moneyCell" + std::to_string(i + 1));
+    ladder.Bind(b);
     el.alertAnimator = b.BindAnimator("resultWindow");
     el.replayButton = b.Bind<host::Button>("replayButton");
     el.winText = b.Bind<host::Label>("winText");
@@ -307,6 +262,11 @@ void GameUI::Bind(host::Binder& b) {
 
     el.labels.clear();
     if (el.root) CollectLabels(*el.root, el.labels);
+    styles_.Load(*GetHost().resources, "game");
+    drawnPicture_ = {};
+    drawnPercentYellow_ = {};
+    drawnLikeChoice_.reset();
+    drawnResultLoose_.reset();
     if (el.commentField) {
         el.commentField->onValueChanged = [this](const std::string& text) { commentField = text; };
     }
@@ -418,35 +378,29 @@ void GameUI::DrawAnswer(size_t i) {
     AnswerElements& el = elements.answers[i];
     SetText(el.text, a.text);
     if (el.button) {
-        const Picture pic = PictureOf(a.picture);
         host::Button& b = *el.button;
-        if (!(b.GetColor() == pic.top) || !(b.color2 == pic.bottom) ||
-            !(b.outlineColor == pic.rim)) {
-            b.SetColor(pic.top);
-            b.color2 = pic.bottom;
-            b.outlineColor = pic.rim;
-            host::MarkDrawDirty();
-        }
-        b.disabledColor = a.picture == AnswerPicture::Normal ? kDimmed : kFull;
-        SetUsable(&b, a.interactable);
-        for (const auto& child : b.Children()) {
-            auto* label = dynamic_cast<host::Label*>(child.get());
-            if (!label) continue;
-            const host::Color c = label == el.text ? pic.text : pic.letter;
-            if (!(label->color == c)) {
-                label->color = c;
-                host::MarkDrawDirty();
+        // A disabled button in its normal picture (a removed answer, or the others while one
+        // is judged) is dimmed a little; every other picture is worn at full strength.
+        if (drawnPicture_[i] != a.picture) {
+            drawnPicture_[i] = a.picture;
+            const std::string style = PictureStyle(a.picture);
+            styles_.Apply(&b, style);
+            for (const auto& child : b.Children()) {
+                auto* label = dynamic_cast<host::Label*>(child.get());
+                if (label) styles_.Apply(label, style + (label == el.text ? "Text" : "Letter"));
             }
         }
+        SetUsable(&b, a.interactable);
     }
     if (el.animator && !a.animation.empty() && el.animator->CurrentState() != a.animation)
         el.animator->SetTrigger(a.animation);
     // The poll's badges appear once its bars have finished climbing.
     SetShown(el.percentObj, a.percentShown && (zalDone_ || zalCounter_ < 0));
     SetText(el.percentText, a.percentText);
-    if (el.percentImage) {
-        const host::Color yellow{255, 200, 74, 255}, blue{59, 123, 255, 255};
-        el.percentImage->SetColor(a.percentYellow ? yellow : blue);
+    if (el.percentImage && drawnPercentYellow_[i] != a.percentYellow) {
+        drawnPercentYellow_[i] = a.percentYellow;
+        styles_.Apply(el.percentImage,
+                      a.percentYellow ? "gamePercentBackYellow" : "gamePercentBackBlue");
     }
     SetShown(el.brainoiObj, a.brainoiShown);
     SetShown(el.avatarObj, a.avatarId >= 0);
@@ -506,12 +460,15 @@ void GameUI::Refresh() {
     SetShown(el.continueGameTimerObj, !continueGameTimerText.empty());
     SetText(el.continueGameTimerText, continueGameTimerText);
     SetShown(el.likeHolder, likeButtonsShown);
+    const bool likeRestyled = drawnLikeChoice_ != likeChoice;
+    drawnLikeChoice_ = likeChoice;
     for (size_t i = 0; i < 3; ++i) {
         SetUsable(el.likeButtons[i], likeButtonsUsable);
         SetUsable(el.dislikeButtons[i], likeButtonsUsable);
-        if (el.likeButtons[i]) el.likeButtons[i]->disabledColor = likeChoice == 0 ? kHalf : kFull;
-        if (el.dislikeButtons[i])
-            el.dislikeButtons[i]->disabledColor = likeChoice == 1 ? kHalf : kFull;
+        if (!likeRestyled) continue;
+        // The kind not chosen fades to half strength.
+        styles_.Apply(el.likeButtons[i], likeChoice == 0 ? "gameLikeOther" : "gameLikeChosen");
+        styles_.Apply(el.dislikeButtons[i], likeChoice == 1 ? "gameLikeOther" : "gameLikeChosen");
     }
 
     SetText(el.winText, winText);
@@ -528,13 +485,11 @@ void GameUI::Refresh() {
     if (el.winImage && el.winImageCore && el.winImageMark) {
         // The won picture is a gold coin; the lost one a cooled violet medal with a question.
         const bool won = !resultLoose;
-        el.winImage->SetColor(won ? host::Color{255, 212, 106, 255}
-                                  : host::Color{123, 92, 255, 255});
-        el.winImage->color2 = won ? host::Color{217, 144, 43, 255} : host::Color{46, 22, 112, 255};
-        el.winImageCore->SetColor(won ? host::Color{255, 241, 194, 255}
-                                      : host::Color{201, 184, 255, 255});
-        el.winImageCore->color2 =
-            won ? host::Color{242, 193, 78, 255} : host::Color{91, 59, 208, 255};
+        if (drawnResultLoose_ != resultLoose) {
+            drawnResultLoose_ = resultLoose;
+            styles_.Apply(el.winImage, won ? "gameResultWon" : "gameResultLost");
+            styles_.Apply(el.winImageCore, won ? "gameResultWonCore" : "gameResultLostCore");
+        }
         el.winImageMark->SetText(won ? "" : "?");
         el.winImageMark->color = host::Color{42, 15, 92, 255};
     }
@@ -567,13 +522,13 @@ void GameUI::Update() {
 void GameUI::ShowGame(bool multiplayer) {
     likeButtonsShown = false;
     const bool daily = logicScript && logicScript->gameMode == "daily" && !multiplayer;
-    host::Prefs* prefs = GetHost().prefs;
+    host::Prefs& prefs = *GetHost().prefs;
     if (!daily) {
         dailyChallengeNoticeShown = false;
-        if (prefs && prefs->HasKey("tutorialShown")) {
+        if (prefs.HasKey("tutorialShown")) {
             tutorialShown = false;
         } else {
-            if (prefs) prefs->SetInt("tutorialShown", 1);
+            prefs.SetInt("tutorialShown", 1);
             firstTimeTutorial = true;
             tutorialShown = true;
         }
@@ -600,8 +555,7 @@ void GameUI::ShowGame(bool multiplayer) {
 
 void GameUI::CanShowAnim() {
     canShowQuestAnimation = true;
-    const host::Prefs* prefs = GetHost().prefs;
-    const std::string animation = prefs ? prefs->GetString("animation", "none") : "none";
+    const std::string animation = GetHost().prefs->GetString("animation", "none");
     snowShown = animation == "snow";
     confettiShown = animation == "confetti";
     Refresh();
@@ -630,8 +584,7 @@ void GameUI::ShowQuestion(const std::string& question, const std::string& answer
     answers[2].text = answer3;
     answers[3].text = answer4;
     const bool multiplayer = logicScript && logicScript->multiplayer;
-    const host::Prefs* prefs = GetHost().prefs;
-    const bool animated = multiplayer || !prefs || prefs->GetInt("progressAnimation", 1) == 1;
+    const bool animated = multiplayer || GetHost().prefs->GetInt("progressAnimation", 1) == 1;
     if (!animated)
         gameWindowTrigger = "StayQuestion";
     else if (canShowQuestAnimation)
@@ -713,19 +666,11 @@ void GameUI::SetTimerStay() {
     Trigger(elements.timerAnimator, "Stay");
 }
 
-void GameUI::ActivateHintsButton() {
-    if (!logicScript) return;
-    const std::array<int32_t, 4> counters = {logicScript->usedFiftyHint, logicScript->usedZalHint,
-                                             logicScript->usedCallHint,
-                                             logicScript->usedChanceHint};
+void GameUI::ActivateHintsButton(const std::array<bool, 4>& reopened,
+                                 const std::array<bool, 4>& videoIcon) {
     for (size_t i = 0; i < lifelines.size(); ++i) {
-        LifelineView& slot = lifelines[i];
-        const int32_t used = counters[i];
-        // A spent slot keeps what its last use left: disabled, with its used mark.
-        if (logicScript->multiplayer ? used != 0 : used > 1) continue;
-        slot.interactable = true;
-        slot.usedMark = false;
-        slot.videoIcon = !logicScript->multiplayer && used == 1;
+        if (!reopened[i]) continue;
+        lifelines[i] = {true, false, videoIcon[i]};
     }
     Refresh();
 }
@@ -748,18 +693,10 @@ void GameUI::MarkSlotUsed(Slot slot) {
     Refresh();
 }
 
-void GameUI::UseFiftyFifty(int correctAnswer) {
+void GameUI::UseFiftyFifty(const std::vector<int>& removedAnswers) {
     MarkSlotUsed(Slot::Fifty);
-    host::Random* random = GetHost().random;
-    if (!random) {
-        host::Log::Error(kTag, "no random source: fifty-fifty removes nothing");
-        return;
-    }
-    const std::vector<int> removed = GameLogic::FiftyFiftyAnswersToRemove(correctAnswer, *random);
-    if (removed.size() != 2 && MainAnalytics::_instance)
-        MainAnalytics::_instance->SendBadQuestion("[DEBUG] UseFiftyFifty| answers.Count != 2", 0);
     bool first = true;
-    for (int answerNo : removed) {
+    for (int answerNo : removedAnswers) {
         if (!ValidAnswer(answerNo)) continue;
         AnswerView& answer = answers[static_cast<size_t>(answerNo - 1)];
         answer.interactable = false;
@@ -791,10 +728,10 @@ void GameUI::UseZal(const std::array<int, 4>& shares) {
     Refresh();
 }
 
-void GameUI::UseCall(int correctAnswer) {
+void GameUI::UseCall(int correctAnswer, const std::string& question) {
     MarkSlotUsed(Slot::Call);
     callWindowShown = true;
-    callQuestText = logicScript ? logicScript->questStr : std::string();
+    callQuestText = question;
     callText = Localisation::_instance ? Localisation::_instance->GetCallText() : std::string();
     static constexpr const char* kLetters[] = {"A", "B", "C", "D"};
     callAnswerText = ValidAnswer(correctAnswer) ? kLetters[correctAnswer - 1] : "A";
@@ -831,8 +768,17 @@ void GameUI::ShowAvatarOnAnswerButton(int answerNo, int avatarId) {
     Refresh();
 }
 
-void GameUI::SetChanceButtonSprite(const std::string& gameMode) {
-    if (logicScript && logicScript->multiplayer)
+void GameUI::BindChanceButton(std::vector<std::string> actions, std::function<void()> onClick) {
+    chanceButtonActions = std::move(actions);
+    chanceButtonOnClick = std::move(onClick);
+}
+
+void GameUI::AllowQuestAnimation() { canShowQuestAnimation = true; }
+
+std::string GameUI::BadQuestionComment() const { return commentField; }
+
+void GameUI::SetChanceButtonSprite(const std::string& gameMode, bool multiplayer) {
+    if (multiplayer)
         chanceButtonSprite = "eyeSprite";
     else if (gameMode == "classic" || gameMode == "daily")
         chanceButtonSprite = "secondChanceSprite";
@@ -880,22 +826,18 @@ bool GameUI::IsSlotUsable(Slot slot) const {
 void GameUI::ShowProgress(bool animated, bool questionAnswered, bool multiplayer) {
     SetDividers(logicScript ? logicScript->passedQuestion : 0, animated);
     progressShown = true;
-    Trigger(multiplayer ? elements.mpProgressAnimator : elements.progressAnimator, "Show");
+    ladder.Open(multiplayer, !multiplayer, !multiplayer);
     if (questionAnswered) {
         gameWindowTrigger = "HideQuest";
         Trigger(elements.gameAnimator, "HideQuest");
     }
-    for (host::Button* b : elements.continueButtons) SetShown(b, !multiplayer);
-    for (host::Button* b : elements.takeMoneyButtons) SetShown(b, !multiplayer);
     if (multiplayer) Invoke("ContinueGame", 2.0f, [this] { ContinueGame(); });
 }
 
 void GameUI::ShowMoneyProgress() {
     SetDividers(logicScript ? logicScript->questionNo : 0, false);
     progressShown = true;
-    for (host::Button* b : elements.continueButtons) SetShown(b, true);
-    for (host::Button* b : elements.takeMoneyButtons) SetShown(b, !Multiplayer());
-    Trigger(Multiplayer() ? elements.mpProgressAnimator : elements.progressAnimator, "Show");
+    ladder.Open(Multiplayer(), true, !Multiplayer());
 }
 
 void GameUI::SetDividers(int curQuestNo, bool animated) {
@@ -911,47 +853,21 @@ void GameUI::SetDividers(int curQuestNo, bool animated) {
 }
 
 void GameUI::DrawLadder(int curQuestNo) {
-    if (Multiplayer()) {
-        SetShown(elements.progressRect, false);
-        SetText(elements.questMoneyText, MoneyFormatter::GetMoneyString(logicScript->curMoney));
-        SetText(elements.safeMoneyText, MoneyFormatter::GetMoneyString(logicScript->savedMoney));
-        return;
+    LadderWindow::Facts facts;
+    if (logicScript) {
+        const GameLogic& logic = *logicScript;
+        facts.multiplayer = logic.multiplayer;
+        facts.original = logic.gameMode == "original";
+        facts.curMoney = logic.curMoney;
+        facts.savedMoney = logic.savedMoney;
+        facts.prize = [&logic](int rung) { return logic.GetMoneyForQuestion(rung); };
     }
-    SetShown(elements.progressRect, true);
-    const bool original = logicScript && logicScript->gameMode == "original";
-    // The shorter ladder is centred in the window rather than leaving the top three rows empty.
-    if (elements.progressRect) {
-        if (!progressRectTop_) progressRectTop_ = elements.progressRect->position.y;
-        const float top = *progressRectTop_ - (original ? 135.0f : 0.0f);
-        if (elements.progressRect->position.y != top)
-            elements.progressRect->SetPosition({elements.progressRect->position.x, top});
-    }
-    const std::array<int, 3> havens =
-        original ? std::array<int, 3>{2, 7, 12} : std::array<int, 3>{5, 10, 15};
-    for (int rung = 1; rung <= 15; ++rung) {
-        MoneyCell& cell = progressTableCells[static_cast<size_t>(rung - 1)];
-        if (cell.questionNoText && cell.questionNoText->Parent())
-            SetShown(cell.questionNoText->Parent(), !(original && rung > 12));
-        const bool haven = std::find(havens.begin(), havens.end(), rung) != havens.end();
-        cell.SetQuestCell(logicScript ? logicScript->GetMoneyForQuestion(rung) : 0, rung, haven);
-        cell.SetCurrentQuestCur(rung == curQuestNo);
-        cell.SetSafeQuestCur(false);
-    }
-    // The haven already passed: the one below the current rung's stretch of the ladder.
-    int reached = 0;
-    if (curQuestNo > havens[2])
-        reached = havens[2];
-    else if (curQuestNo > havens[1])
-        reached = havens[1];
-    else if (curQuestNo > havens[0])
-        reached = havens[0];
-    if (reached > 0) progressTableCells[static_cast<size_t>(reached - 1)].SetSafeQuestCur(true);
+    ladder.Draw(curQuestNo, facts);
 }
 
 void GameUI::HideProgress() {
     progressShown = false;
-    for (host::Animator* a : {elements.progressAnimator, elements.mpProgressAnimator})
-        if (WindowOpen(a)) a->SetTrigger("Hide");
+    ladder.HideIfOpen();
 }
 
 void GameUI::ContinueGame() {
@@ -1037,9 +953,8 @@ void GameUI::HideAllWindows() {
     zalWindowShown = false;
     progressShown = false;
     takeMoneyShown = false;
-    for (host::Animator* a : {elements.callWindow, elements.zalWindow, elements.progressAnimator,
-                              elements.mpProgressAnimator})
-        Trigger(a, "Hidden");
+    for (host::Animator* a : {elements.callWindow, elements.zalWindow}) Trigger(a, "Hidden");
+    ladder.Hidden();
     Trigger(elements.takeMoneyAnimator, "Hide");
     zalCounter_ = -1;
     CancelInvoke("LadderStep");
@@ -1053,17 +968,16 @@ void GameUI::ShowWin(bool loose, int32_t wonMoney, bool fireworks, bool multipla
     if (loose) {
         winText = ReplaceAmount(Localised("badWin"), wonMoney);
         quoteText = Localisation::_instance ? Localisation::_instance->GetQuote() : std::string();
-        if (soundScript) soundScript->PlayClap();
+        soundScript->PlayClap();
     } else {
         winText = ReplaceAmount(Localised("goodWin"), wonMoney);
         SetEffect(elements.moneyParticles, true);
         if (fireworks) {
-            host::Random* random = GetHost().random;
-            fireworksEffect = random && random->Range(0, 2) == 1 ? 2 : 1;
+            fireworksEffect = GetHost().random->Range(0, 2) == 1 ? 2 : 1;
             SetEffect(
                 fireworksEffect == 1 ? elements.fireworksParticles1 : elements.fireworksParticles2,
                 true);
-        } else if (soundScript) {
+        } else {
             soundScript->PlayWin();
         }
     }
@@ -1117,10 +1031,7 @@ void GameUI::ShowInsurancePopup(bool show) {
 }
 
 void GameUI::InsuranceClosed() {
-    insurancePopupShown = false;
-    Window(elements.insurancePopup, false);
-    ShowMenuMoneyButtons(true);
-    ActivateButtons(true, 0, false);
+    if (logicScript) logicScript->InsuranceClosed();
 }
 
 void GameUI::ShowTutorial(bool show) {
@@ -1134,7 +1045,7 @@ void GameUI::ShowTutorial(bool show) {
 }
 
 void GameUI::GoMenu() {
-    if (soundScript) soundScript->StopGameSounds();
+    soundScript->StopGameSounds();
     if (logicScript) {
         logicScript->StopTimer();
         logicScript->StopCheckAnswer();

@@ -5,7 +5,8 @@
 // slots, which windows are open and with what) in public fields that tests and the console
 // read, then writes the bound screen elements from that record, so the two never disagree.
 // Windows open and close through their animators' named triggers. It holds no game rule:
-// where a lifeline needs one (which answers fifty-fifty takes away) it asks GameLogic.
+// GameLogic decides (which answers fifty-fifty takes away, the poll's shares, which slots
+// open again) and tells it what to show.
 
 #include <array>
 #include <cstdint>
@@ -15,8 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "game/GamePresenter.h"
+#include "game/GameStyles.h"
+#include "game/LadderWindow.h"
 #include "game/MenuScreen.h"
-#include "game/MoneyCell.h"
+#include "game/NoSound.h"
 #include "host/component.h"
 #include "host/routines.h"
 #include "host/screen.h"
@@ -31,10 +35,10 @@ class GameLogic;
 class GameStats;
 class SoundControl;
 
-class GameUI : public host::Component {
+class GameUI : public host::Component, public GamePresenter {
  public:
     enum class AnswerPicture { Normal, Pressed, Win, Loose, Wrong };
-    enum class Slot { Fifty = 0, Zal = 1, Call = 2, Chance = 3 };
+    using Slot = LifelineSlot;
 
     struct AnswerView {
         std::string text;
@@ -116,14 +120,6 @@ class GameUI : public host::Component {
         std::array<host::Button*, 3> dislikeButtons{};
         host::Animator* takeMoneyAnimator = nullptr;
         host::Label* takeMoneyText = nullptr;
-        host::Animator* progressAnimator = nullptr;
-        host::Animator* mpProgressAnimator = nullptr;
-        host::Element* progressRect = nullptr;
-        host::Element* moneyRect = nullptr;
-        host::Label* questMoneyText = nullptr;
-        host::Label* safeMoneyText = nullptr;
-        std::array<host::Button*, 2> continueButtons{};
-        std::array<host::Button*, 2> takeMoneyButtons{};
         host::Animator* alertAnimator = nullptr;
         host::Button* replayButton = nullptr;
         host::Label* winText = nullptr;
@@ -158,13 +154,13 @@ class GameUI : public host::Component {
         host::Element* root = nullptr;
     };
     Elements elements;
-    // One row per rung, row i for rung i + 1.
-    std::array<MoneyCell, 15> progressTableCells;
+    // The ladder window, with its rows (ladder.progressTableCells).
+    LadderWindow ladder;
 
     // Links, set with the scene.
     MenuScreen* menuUiScript = &MenuScreen::None();
     GameLogic* logicScript = nullptr;
-    SoundControl* soundScript = nullptr;
+    SoundControl* soundScript = &NoSound();
 
     // State of the presenter itself.
     host::RoutineHandle showButtonsRoutine;
@@ -264,61 +260,66 @@ class GameUI : public host::Component {
     void ShowTimer(bool multiplayer);
     void ShowQuestion(const std::string& question, const std::string& answer1,
                       const std::string& answer2, const std::string& answer3,
-                      const std::string& answer4);
-    void SetQuestionNo(int questNo);
-    void ShowRightAnswersPercent(const std::string& rightPercent);
-    void ActivateButtons(bool activate, int exceptBtnNo, bool activateStayAnimation);
-    void HighlightAnswer(int answerNo, int secondAnswer);
-    void ShowCheckAnswer(int choosenAnswer, int rightAnswer, bool secondChance);
-    void ShowSafeIcon(int curQuestNo);
-    void ShowMenuMoneyButtons(bool show);
-    void SetTimer(int seconds, int allSeconds);
-    void SetUnlimitedTimer();
-    void SetTimerStay();
+                      const std::string& answer4) override;
+    void SetQuestionNo(int questNo) override;
+    void ShowRightAnswersPercent(const std::string& rightPercent) override;
+    void ActivateButtons(bool activate, int exceptBtnNo, bool activateStayAnimation) override;
+    void HighlightAnswer(int answerNo, int secondAnswer) override;
+    void ShowCheckAnswer(int choosenAnswer, int rightAnswer, bool secondChance) override;
+    void ShowSafeIcon(int curQuestNo) override;
+    void ShowMenuMoneyButtons(bool show) override;
+    void SetTimer(int seconds, int allSeconds) override;
+    void SetUnlimitedTimer() override;
+    void SetTimerStay() override;
 
-    void ActivateHintsButton();
-    void HideLifelinesOnAnswers();
-    void UseFiftyFifty(int correctAnswer);
-    void UseZal(const std::array<int, 4>& shares);
-    void UseCall(int correctAnswer);
-    void UseSecondChance();
-    void UseReplaceQuestion();
-    void UseFreezeTimer();
-    void UseEye();
-    void ShowAvatarOnAnswerButton(int answerNo, int avatarId);
-    void SetChanceButtonSprite(const std::string& gameMode);
+    void ActivateHintsButton(const std::array<bool, 4>& reopened,
+                             const std::array<bool, 4>& videoIcon) override;
+    void HideLifelinesOnAnswers() override;
+    void UseFiftyFifty(const std::vector<int>& removedAnswers) override;
+    void UseZal(const std::array<int, 4>& shares) override;
+    void UseCall(int correctAnswer, const std::string& question) override;
+    void UseSecondChance() override;
+    void UseReplaceQuestion() override;
+    void UseFreezeTimer() override;
+    void UseEye() override;
+    void ShowAvatarOnAnswerButton(int answerNo, int avatarId) override;
+    void SetChanceButtonSprite(const std::string& gameMode, bool multiplayer) override;
+    void BindChanceButton(std::vector<std::string> actions, std::function<void()> onClick) override;
+    void AllowQuestAnimation() override;
+    std::string BadQuestionComment() const override;
     void ShowLifeLines(bool show);
-    void ShowSecondChanceMark(bool show);
+    void ShowSecondChanceMark(bool show) override;
     void HideZal();
     void HideCall();
     // Runs the chance button's bound action, as a tap on it would.
     void PressChanceButton();
+    // What the screen shows, for tests: the rules keep their own record in GameLogic.
     bool IsAnswerInteractable(int answerNo) const;
     bool IsSlotUsable(Slot slot) const;
 
-    void ShowProgress(bool animated, bool questionAnswered, bool multiplayer);
+    void ShowProgress(bool animated, bool questionAnswered, bool multiplayer) override;
     void ShowMoneyProgress();
     void SetDividers(int curQuestNo, bool animated);
     void HideProgress();
     void ContinueGame();
-    void ShowMoneyAlert(int32_t moneyTake);
-    void HideMoneyAlert();
+    void ShowMoneyAlert(int32_t moneyTake) override;
+    void HideMoneyAlert() override;
 
-    void ShowEndGameButton(bool showContinue);
+    void ShowEndGameButton(bool showContinue) override;
     void ShowEndButtons();
-    void HideEndGameButtons();
+    void HideEndGameButtons() override;
     void HideEndGameButton();
     // Closes the continue-by-video offer while its video plays.
-    void HideContinueOffer();
-    void HideAllWindows();
-    void ShowWin(bool loose, int32_t wonMoney, bool fireworks, bool multiplayer);
-    void HideWin();
+    void HideContinueOffer() override;
+    void HideAllWindows() override;
+    void ShowWin(bool loose, int32_t wonMoney, bool fireworks, bool multiplayer) override;
+    void HideWin() override;
 
-    void ShowBadQuestionAlert(bool show);
-    void ActivateLikeButtons();
-    void HideLikeButtons(int like);
+    void ShowBadQuestionAlert(bool show) override;
+    void ActivateLikeButtons() override;
+    void HideLikeButtons(int like) override;
     void ShowDailyChallengeNotice(bool show);
-    void ShowInsurancePopup(bool show);
+    void ShowInsurancePopup(bool show) override;
     void InsuranceClosed();
     void ShowTutorial(bool show);
     void GoMenu();
@@ -335,6 +336,12 @@ class GameUI : public host::Component {
 
     // The poll's bars climb one percent a frame; -1 when no poll runs.
     int zalCounter_ = -1;
-    std::optional<float> progressRectTop_;  // the ladder rows' place in the layout
     bool zalDone_ = false;
+    // The layout's state styles, and the states last drawn with them: a style is applied
+    // when the state changes, not on every refresh.
+    GameStyles styles_;
+    std::array<std::optional<AnswerPicture>, 4> drawnPicture_;
+    std::array<std::optional<bool>, 4> drawnPercentYellow_;
+    std::optional<int> drawnLikeChoice_;
+    std::optional<bool> drawnResultLoose_;
 };

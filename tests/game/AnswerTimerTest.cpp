@@ -46,6 +46,40 @@ TEST(AnswerTimer, CountsDownFromTheDeadlineAndExpiresSixtySecondsAfterTheLoad) {
     }
 }
 
+// With the confirmation on, a tapped answer waits for the confirm while the clock runs. If
+// the time runs out first the question is lost like any expired one: the popup closes, the
+// right answer is shown, the continue offer comes, and a late confirm judges nothing.
+TEST(AnswerTimer, TimeRunningOutWithTheConfirmationOpenLosesTheQuestion) {
+    GameScene g;
+    g.t.prefs->SetInt("insurance", 1);
+    g.Start("time");
+    g.AnswerWrong();
+    ASSERT_TRUE(g.ui->insurancePopupShown);
+    ASSERT_TRUE(g.logic->answerNow);
+    g.t.Advance(59.0);
+    EXPECT_TRUE(g.ui->insurancePopupShown);
+    EXPECT_TRUE(g.logic->timerRoutine.Running());
+
+    g.t.Advance(1.0);
+    EXPECT_FALSE(g.logic->answerNow);
+    EXPECT_FALSE(g.ui->insurancePopupShown);
+    EXPECT_EQ(g.sound->Count("PlayOutOfTime"), 1);
+    EXPECT_EQ(g.ui->answers[size_t(g.logic->correctAnswer - 1)].picture,
+              GameUI::AnswerPicture::Win);
+    for (const auto& a : g.ui->answers) EXPECT_FALSE(a.interactable);
+    for (int n = 1; n <= 4; ++n) EXPECT_FALSE(g.logic->round.AnswerUsable(n));
+    EXPECT_TRUE(g.ui->continueOfferShown);
+    EXPECT_EQ(g.logic->wonMoney, g.logic->savedMoney);
+
+    g.logic->AgreedAnswer(1);
+    g.t.Advance(4.0);
+    EXPECT_FALSE(g.logic->checkAnswerRoutine.Running());
+    EXPECT_EQ(g.logic->choosenAnswer, 0);
+    EXPECT_EQ(g.sound->Count("PlayWrong"), 0);
+    EXPECT_EQ(g.stats->answeredQuestionsNumber, 0);
+    EXPECT_FALSE(g.ui->resultShown);
+}
+
 TEST(AnswerTimer, ClassicAndOriginalShowInfinityAndNeverExpire) {
     for (const char* mode : {"classic", "original"}) {
         SCOPED_TRACE(mode);

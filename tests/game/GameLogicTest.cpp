@@ -378,6 +378,43 @@ TEST(GameLogicDealing, ANewGameResetsTheGameAndQuestionSixteenIsNeverDealt) {
     EXPECT_EQ(g.logic->curQuestId, id);
 }
 
+// Each lifeline of a finished game is free again in the next one: its counter is back to
+// 0 and its button applies it at once instead of asking for a video.
+TEST(GameLogicDealing, ANewGameGivesEveryLifelineItsFreeUseBack) {
+    struct Case {
+        const char* name;
+        void (GameLogic::*press)();
+        int32_t GameLogic::*used;
+    } cases[] = {
+        {"fifty", &GameLogic::UseHintFiftyFifty, &GameLogic::usedFiftyHint},
+        {"zal", &GameLogic::UseHintZal, &GameLogic::usedZalHint},
+        {"call", &GameLogic::UseHintCall, &GameLogic::usedCallHint},
+        {"chance", &GameLogic::UseHintSecondChance, &GameLogic::usedChanceHint},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        GameScene g;
+        g.Start("classic");
+        (g.logic->*tc.press)();
+        ASSERT_EQ(g.logic->*tc.used, 1);
+        g.logic->TakeMoney();
+        g.t.Advance(2.5);
+        g.logic->NewGameNonDaily();
+        EXPECT_EQ(g.logic->*tc.used, 0);
+        const size_t shows = g.t.adNetwork->Shows().size();
+        (g.logic->*tc.press)();
+        EXPECT_EQ(g.logic->*tc.used, 1);
+        EXPECT_EQ(g.t.adNetwork->Shows().size(), shows);
+        g.t.RunFrames(2);
+        const auto& slot = g.ui->lifelines[size_t(tc.name[0] == 'f'   ? GameUI::Slot::Fifty
+                                                  : tc.name[0] == 'z' ? GameUI::Slot::Zal
+                                                  : tc.name[1] == 'a' ? GameUI::Slot::Call
+                                                                      : GameUI::Slot::Chance)];
+        EXPECT_TRUE(slot.usedMark);
+        EXPECT_FALSE(slot.videoIcon);
+    }
+}
+
 TEST(GameLogicDealing, TwoTapsOnContinueDealOneQuestion) {
     GameScene g;
     g.t.prefs->SetInt("progressAnimation", 1);

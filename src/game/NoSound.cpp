@@ -1,0 +1,8 @@
+#include "game/NoSound.h"
+
+#include "audio/SoundControl.h"
+
+SoundControl& NoSound() {
+    static SoundControl silent;
+    return silent;
+}
