@@ -448,8 +448,6 @@ bool ApplyFields(Element& e, const json& j, const AnimatorLibrary* animators, bo
             ok = ReadColor(v, e.tint);
         else if (key == "blocksInput")
             ok = ReadBool(v, e.blocksInput);
-        else if (key == "skinGroup")
-            ok = ReadText(v, e.skinGroup);
         else if (!TypeField(e, key, v, ok, err)) {
             err = "unknown field \"" + key + "\" for a " + std::string(ElementTypeName(e.Type()));
             return false;
@@ -559,10 +557,17 @@ std::unique_ptr<Element> Build(const json& j,
 
 // ---- resolving files, includes and styles ----
 
+struct Template {
+    json element;
+    std::string file;  // where it was defined, for the messages
+};
+
 struct Loader {
     const Layout::TextSource& source;
     std::map<std::string, json, std::less<>> styles;
     std::vector<std::string> stack;
+    std::map<std::string, Template, std::less<>> templates;
+    std::vector<std::string> placing;  // the templates being expanded, outermost first
 
     bool ReadFile(const std::string& name, json& out, std::string& err) {
         if (std::find(stack.begin(), stack.end(), name) != stack.end()) {
@@ -587,9 +592,26 @@ struct Loader {
             return false;
         }
         stack.push_back(name);
-        bool ok = ReadStyles(out, err) && ReadIncludes(out, err);
+        bool ok = ReadStyles(out, err) && ReadTemplates(out, name, err) && ReadIncludes(out, err);
         stack.pop_back();
         return ok;
+    }
+
+    // Like styles, the includer's templates win.
+    bool ReadTemplates(const json& file, const std::string& fileName, std::string& err) {
+        if (!file.contains("templates")) return true;
+        if (!file["templates"].is_object()) {
+            err = "'" + fileName + "': \"templates\" must be an object";
+            return false;
+        }
+        for (auto& [k, v] : file["templates"].items()) {
+            if (!v.is_object()) {
+                err = "'" + fileName + "': template '" + k + "' must be an element object";
+                return false;
+            }
+            templates.emplace(k, Template{v, fileName});
+        }
+        return true;
     }
 
     // The includer's styles win: a screen can restyle what it includes.
@@ -685,6 +707,142 @@ struct Loader {
         return true;
     }
 
+    static void ReplaceId(json& name, const std::string& id) {
+        if (!name.is_string()) return;
+        std::string text = name.get<std::string>();
+        static const std::string kId = "{id}";
+        for (size_t at = text.find(kId); at != std::string::npos;
+             at = text.find(kId, at + id.size()))
+            text.replace(at, kId.size(), id);
+        name = text;
+    }
+
+    // Writes a placement's id into the names of a template's elements, and into the ids, names
+    // and set targets of the placements inside it.
+    static void WriteId(json& e, const std::string& id) {
+        if (!e.is_object()) return;
+        if (e.contains("name")) ReplaceId(e["name"], id);
+        if (e.contains("id")) ReplaceId(e["id"], id);
+        if (e.contains("set") && e["set"].is_object()) {
+            json set = json::object();
+            for (auto& [k, v] : e["set"].items()) {
+                json key = k;
+                ReplaceId(key, id);
+                set[key.get<std::string>()] = v;
+            }
+            e["set"] = std::move(set);
+        }
+        if (e.contains("children") && e["children"].is_array())
+            for (auto& c : e["children"]) WriteId(c, id);
+        if (e.contains("cell")) WriteId(e["cell"], id);
+    }
+
+    // The name a placement gives its element, for the messages.
+    std::string PlacedName(const json& in) const {
+        if (in.contains("name") && in["name"].is_string()) return in["name"].get<std::string>();
+        const json id = in.value("id", json(""));
+        auto it =
+            in["use"].is_string() ? templates.find(in["use"].get<std::string>()) : templates.end();
+        if (it != templates.end() && id.is_string()) {
+            json name = it->second.element.value("name", json("?"));
+            ReplaceId(name, id.get<std::string>());
+            if (name.is_string()) return name.get<std::string>();
+        }
+        return id.is_string() && !id.get<std::string>().empty() ? id.get<std::string>() : "?";
+    }
+
+    static json* FindNamed(json& e, const std::string& name) {
+        if (!e.contains("children")) return nullptr;
+        for (auto& c : e["children"]) {
+            if (c.is_object() && c.value("name", json()) == name) return &c;
+            if (json* found = FindNamed(c, name)) return found;
+        }
+        return nullptr;
+    }
+
+    // {"use": "answerButton", "id": "answerB", "rect": {...}, "set": {"answerBLetter": {...}}}
+    bool Place(const json& in, json& out, std::string& err) {
+        std::string use;
+        if (!ReadText(in["use"], use)) {
+            err = "\"use\" must name a template";
+            return false;
+        }
+        auto it = templates.find(use);
+        if (it == templates.end()) {
+            err = "unknown template '" + use + "'";
+            return false;
+        }
+        if (std::find(placing.begin(), placing.end(), use) != placing.end()) {
+            err = "template cycle through '" + use + "'";
+            return false;
+        }
+        // The id defaults to the placement's name: a row "moneyCell3" names its "{id}NoText".
+        std::string id;
+        const json idField = in.contains("id") ? in["id"] : in.value("name", json(""));
+        if (!ReadText(idField, id)) {
+            err = "\"id\" must be a text";
+            return false;
+        }
+        const std::string where = "template '" + use + "' of '" + it->second.file + "': ";
+        json body = it->second.element;
+        WriteId(body, id);
+        placing.push_back(use);
+        bool ok = Resolve(body, out, err);
+        placing.pop_back();
+        if (!ok) {
+            err = where + err;
+            return false;
+        }
+        // The placement's own fields go over the template's root, field by field ("rect":
+        // {"position": ...} keeps the template's anchor and size); its children follow the
+        // template's.
+        for (const char* key : {"type", "include"})
+            if (in.contains(key)) {
+                err = "a placement may not change \"" + std::string(key) + "\"";
+                return false;
+            }
+        json over = in;
+        for (const char* key : {"use", "id", "set"}) over.erase(key);
+        json styled;
+        if (!WithStyles(over, styled, err)) return false;
+        json extra = styled.contains("children") ? styled["children"] : json::array();
+        styled.erase("children");
+        out.merge_patch(styled);
+        for (auto& c : extra) {
+            json rc;
+            if (!Resolve(c, rc, err)) return false;
+            out["children"].push_back(std::move(rc));
+        }
+        if (!in.contains("set")) return true;
+        if (!in["set"].is_object()) {
+            err = "\"set\" must map element names to fields";
+            return false;
+        }
+        for (auto& [target, fields] : in["set"].items()) {
+            json* e = FindNamed(out, target);
+            if (!e) {
+                err = "set: template '" + use + "' has no element '" + target + "'";
+                return false;
+            }
+            if (!fields.is_object()) {
+                err = "set '" + target + "': fields must be an object";
+                return false;
+            }
+            for (const char* key : {"name", "type", "children", "use", "include", "id", "set"})
+                if (fields.contains(key)) {
+                    err = "set '" + target + "': may not change \"" + key + "\"";
+                    return false;
+                }
+            json restyled;
+            if (!WithStyles(fields, restyled, err)) {
+                err = "set '" + target + "': " + err;
+                return false;
+            }
+            e->merge_patch(restyled);
+        }
+        return true;
+    }
+
     static std::string NameOf(const json& j) {
         return j.is_object() && j.contains("name") && j["name"].is_string()
                    ? j["name"].get<std::string>()
@@ -694,6 +852,11 @@ struct Loader {
     bool Resolve(const json& in, json& out, std::string& err) {
         if (!in.is_object()) {
             err = "an element must be an object";
+            return false;
+        }
+        if (in.contains("use")) {
+            if (Place(in, out, err)) return true;
+            err = "element '" + PlacedName(in) + "': " + err;
             return false;
         }
         if (in.contains("include")) {
@@ -753,11 +916,6 @@ struct Loader {
     }
 };
 
-void CollectGroup(Element& e, std::string_view group, std::vector<Element*>& out) {
-    if (e.skinGroup == group) out.push_back(&e);
-    for (auto& c : e.Children()) CollectGroup(*c, group, out);
-}
-
 void CollectButtons(Element& e, std::vector<Button*>& out) {
     if (e.Type() == ElementType::Button) out.push_back(static_cast<Button*>(&e));
     for (auto& c : e.Children()) CollectButtons(*c, out);
@@ -781,7 +939,7 @@ LayoutResult Layout::Load(const TextSource& source, std::string_view name,
         return std::move(result);
     };
     try {
-        Loader loader{source, {}, {}};
+        Loader loader{source, {}, {}, {}, {}};
         json file;
         if (!loader.ReadFile(layoutName, file, err)) return fail(err);
         json rootJson;
@@ -851,12 +1009,6 @@ bool Layout::ApplyStyle(Element& element, std::string_view styleJson, std::strin
     return true;
 }
 
-std::vector<Element*> Layout::Group(Element& root, std::string_view skinGroup) {
-    std::vector<Element*> out;
-    CollectGroup(root, skinGroup, out);
-    return out;
-}
-
 // ---- Binder ----
 
 Binder::Binder(Element& root, std::string layoutName)
@@ -902,10 +1054,6 @@ Animator* Binder::BindAnimator(std::string_view name) {
         return nullptr;
     }
     return e->GetAnimator();
-}
-
-std::vector<Element*> Binder::BindGroup(std::string_view skinGroup) {
-    return Layout::Group(root_, skinGroup);
 }
 
 void Binder::BindActions(Engine& engine) {

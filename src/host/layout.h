@@ -11,6 +11,23 @@
 //               {"include": "answer_button", "name": "answerA"},
 //               {"name": "play", "type": "Button", "action": "MainMenu.NewGame"}]}}
 //
+// A subtree written once and placed several times is a template. "templates" (read from
+// included files too, like styles) holds element objects; "{id}" in their names stands for
+// the id of each placement, so every copy's elements keep names of their own:
+//
+//   {"templates": {"answerButton": {"name": "{id}Button", "type": "Button", "children": [
+//        {"name": "{id}Letter", "type": "Label"}, {"name": "{id}Text", "type": "Label"}]}},
+//    ...
+//      {"use": "answerButton", "id": "answerB",            // answerBButton, answerBLetter, ...
+//       "action": "GameLogic.ChooseAnswer(2)",             // fields over the template's root:
+//       "rect": {"position": [0, 1120]},                   //   a rect keeps what it does not set
+//       "set": {"answerBLetter": {"text": "B:"}}},         // fields of elements inside it
+//      {"use": "moneyRow", "name": "moneyCell15"}          // no id: the name is the id
+//
+// A placement's "name" renames its root, its "children" follow the template's, and a template
+// may place other templates. An unknown template, a "set" naming no element inside the
+// placement, or a template that places itself fails the layout.
+//
 // Presenters then bind their fields by name through a Binder; a missing or mistyped
 // element fails the scene build with a message naming it.
 
@@ -56,12 +73,11 @@ class Layout {
                              std::string* error = nullptr);
 
     // Applies a style block (a JSON object of element fields, as in a layout) to an
-    // element that already exists: how colour skins restyle groups. Structure fields
-    // (name, type, children) are refused. False with the reason on a bad block.
+    // element that already exists: how colour skins restyle a screen with the named style
+    // blocks its load recorded. Structure fields (name, type, children) are refused. False
+    // with the reason on a bad block.
     static bool ApplyStyle(Element& element, std::string_view styleJson,
                            std::string* error = nullptr);
-    // Every element of the subtree in the given skin group, depth first.
-    static std::vector<Element*> Group(Element& root, std::string_view skinGroup);
 };
 
 // Used while a scene is built: presenters fetch their elements by name, and every
@@ -82,9 +98,6 @@ class Binder {
     }
     // The animator of the named element; an error when it has none.
     Animator* BindAnimator(std::string_view name);
-    // Every element of a skin group (none is not an error).
-    std::vector<Element*> BindGroup(std::string_view skinGroup);
-
     // Wires the buttons' layout actions to the engine's operations: each button gets a
     // listener named as its action text ("MainMenu.ChooseGameMode(classic)") that calls
     // it, so the console's `press` finds it. An action naming no registered operation

@@ -153,7 +153,6 @@ class Element {
     float rotation = 0;              // degrees, about the pivot
     Color tint{255, 255, 255, 255};  // multiplies the colours of this subtree (animations)
     bool blocksInput = false;        // a full-window panel that swallows taps (modal windows)
-    std::string skinGroup;           // colour skins restyle elements by group
     float EffectiveAlpha() const;
 
     Animator* GetAnimator() const { return animator_.get(); }

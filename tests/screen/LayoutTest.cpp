@@ -62,7 +62,6 @@ TEST(Layout, FixtureMenuBuildsWithIncludesStylesAndFields) {
     EXPECT_EQ(title->fontSize, 72);
     EXPECT_EQ(title->color.ToHex(), "#FFD46AFF");
     EXPECT_TRUE(title->upperCase);
-    EXPECT_EQ(title->skinGroup, "orangeTexts");
     EXPECT_EQ(title->WorldRect(), (host::Rect{60, 120, 960, 160}));
 
     auto* bg = menu.FindAs<host::Image>("background");
@@ -78,7 +77,6 @@ TEST(Layout, FixtureMenuBuildsWithIncludesStylesAndFields) {
     EXPECT_EQ(classic->shape, host::Shape::Lozenge);
     EXPECT_EQ(classic->outlineColor.ToHex(), "#F2C14EFF") << "style extends another style";
     EXPECT_EQ(classic->outlineWidth, 6);
-    EXPECT_EQ(classic->skinGroup, "answerButtons");
     EXPECT_EQ(classic->layoutActions,
               (std::vector<std::string>{"MainMenu.ChooseGameMode(classic)"}));
     EXPECT_EQ(classic->WorldRect(), (host::Rect{90, 520, 900, 150}));
@@ -113,7 +111,6 @@ TEST(Layout, FixtureMenuBuildsWithIncludesStylesAndFields) {
     EXPECT_EQ(rain->seed, 7u);
     EXPECT_TRUE(b.Ok()) << b.ErrorText();
 
-    EXPECT_EQ(Layout::Group(menu, "answerButtons").size(), 2u);
     EXPECT_TRUE(r.styles.count("answer"));
     EXPECT_TRUE(r.styles.count("title"));
 }
@@ -135,6 +132,74 @@ TEST(Layout, ScrollGridCellTemplateBuildsCellsOnDemand) {
     EXPECT_EQ(drawn, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(grid->Children()[4]->FindAs<host::Label>("price")->Text(), "400");
     EXPECT_EQ(grid->Children()[0]->GetAnimator(), nullptr);
+}
+
+std::vector<std::string> ChildNames(const host::Element& e) {
+    std::vector<std::string> names;
+    for (auto& c : e.Children()) names.push_back(c->Name());
+    return names;
+}
+
+TEST(Layout, TemplatesArePlacedWithTheirOwnNamesAndOverrides) {
+    host::LayoutResult r = Layout::Load(Fixtures(), "fixture_templates", &Animators());
+    ASSERT_TRUE(r.Ok()) << r.error;
+    host::Element& quiz = *r.root;
+    EXPECT_EQ(ChildNames(quiz),
+              (std::vector<std::string>{"answerAButton", "answerBButton", "lastAnswer", "ladder"}));
+
+    Binder b(quiz, "fixture_templates");
+    auto* a = b.Bind<host::Button>("answerAButton");
+    auto* bb = b.Bind<host::Button>("answerBButton");
+    auto* last = b.Bind<host::Button>("lastAnswer");
+    ASSERT_TRUE(a && bb && last) << b.ErrorText();
+    EXPECT_EQ(ChildNames(*a),
+              (std::vector<std::string>{"answerALetter", "answerAText", "answerABadge"}));
+    EXPECT_EQ(ChildNames(*bb), (std::vector<std::string>{"answerBLetter", "answerBText",
+                                                         "answerBBadge", "answerBGlow"}))
+        << "the placement's children follow the template's";
+    EXPECT_EQ(ChildNames(*last),
+              (std::vector<std::string>{"answerCLetter", "answerCText", "answerCBadge"}))
+        << "a name renames the root only; the id names what is inside";
+
+    // A placed rect keeps the template's anchor and size.
+    EXPECT_EQ(a->WorldRect(), (host::Rect{90, 900, 900, 150}));
+    EXPECT_EQ(bb->WorldRect(), (host::Rect{90, 1070, 900, 150}));
+    EXPECT_EQ(last->WorldRect(), (host::Rect{90, 1240, 900, 150}));
+    EXPECT_EQ(a->shape, host::Shape::Lozenge);
+    EXPECT_EQ(a->layoutActions, (std::vector<std::string>{"Quiz.Choose(1)"}));
+    EXPECT_EQ(bb->layoutActions, (std::vector<std::string>{"Quiz.Choose(2)"}));
+    EXPECT_TRUE(last->layoutActions.empty());
+
+    // "set" reaches elements inside, nested templates included, and touches one copy only.
+    auto* letterA = b.Bind<host::Label>("answerALetter");
+    auto* letterB = b.Bind<host::Label>("answerBLetter");
+    auto* letterC = b.Bind<host::Label>("answerCLetter");
+    ASSERT_TRUE(letterA && letterB && letterC) << b.ErrorText();
+    EXPECT_EQ(letterA->Text(), "A:");
+    EXPECT_EQ(letterA->fontSize, 48);
+    EXPECT_EQ(letterB->Text(), "B:");
+    EXPECT_EQ(letterB->fontSize, 40) << "a style given in a set";
+    EXPECT_EQ(letterC->Text(), "?");
+    EXPECT_EQ(letterA->WorldRect(), (host::Rect{160, 925, 90, 100}));
+    auto* markA = b.Bind<host::Label>("answerABadge/answerABadgeMark");
+    auto* markB = b.Bind<host::Label>("answerBBadge/answerBBadgeMark");
+    ASSERT_TRUE(markA && markB) << b.ErrorText();
+    EXPECT_EQ(markA->Text(), "x2");
+    EXPECT_EQ(markB->Text(), "!");
+    EXPECT_FALSE(b.Bind<host::Image>("answerBBadge")->Active());
+
+    // A template of an included file, with that file's styles.
+    auto* row2 = b.Bind<host::Image>("row2");
+    auto* row1No = b.Bind<host::Label>("row1/row1No");
+    auto* row1Money = b.Bind<host::Label>("row1/row1Money");
+    ASSERT_TRUE(row2 && row1No && row1Money) << b.ErrorText();
+    EXPECT_EQ(row2->WorldRect(), (host::Rect{140, 100, 800, 80}));
+    EXPECT_EQ(b.Bind<host::Label>("row2No")->Text(), "2");
+    EXPECT_EQ(row1No->Text(), "1");
+    EXPECT_EQ(row1No->fontSize, 40);
+    EXPECT_EQ(row1Money->hAlign, host::HAlign::Right);
+    EXPECT_EQ(row1Money->WorldRect(), (host::Rect{480, 200, 400, 60}));
+    EXPECT_TRUE(b.Ok()) << b.ErrorText();
 }
 
 TEST(Binder, MissingAndMistypedElementsAreNamed) {
@@ -258,6 +323,31 @@ TEST(Layout, BrokenLayoutsFailNamingTheCauseAndLeaveTheParentAlone) {
         {"cell on a non-grid",
          {{"screens/m", R"({"root": {"name": "x", "cell": {"name": "c"}}})"}},
          "layout 'm': element 'x': only a ScrollGrid has a \"cell\""},
+        {"unknown template",
+         {{"screens/m", R"({"root": {"name": "x", "children": [{"use": "answr", "id": "a"}]}})"}},
+         "layout 'm': element 'a': unknown template 'answr'"},
+        {"set of an element the template lacks",
+         {{"screens/m",
+           R"({"templates": {"row": {"name": "{id}", "children": [{"name": "{id}No", "type": "Label"}]}},
+               "root": {"name": "x", "children": [{"use": "row", "name": "row1", "set": {"row1Text": {"text": "1"}}}]}})"}},
+         "layout 'm': element 'row1': set: template 'row' has no element 'row1Text'"},
+        {"set renaming an element",
+         {{"screens/m",
+           R"({"templates": {"row": {"name": "{id}", "children": [{"name": "{id}No", "type": "Label"}]}},
+               "root": {"name": "x", "children": [{"use": "row", "name": "row1", "set": {"row1No": {"name": "n"}}}]}})"}},
+         "layout 'm': element 'row1': set 'row1No': may not change \"name\""},
+        {"placement retyping its template",
+         {{"screens/m",
+           R"({"templates": {"chip": {"name": "{id}", "type": "Label"}},
+               "root": {"name": "x", "children": [{"use": "chip", "name": "c", "type": "Image"}]}})"}},
+         "layout 'm': element 'c': a placement may not change \"type\""},
+        {"template cycle",
+         {{"screens/m",
+           R"({"include": "part", "root": {"name": "x", "children": [{"use": "a"}]}})"},
+          {"screens/part",
+           R"({"templates": {"a": {"name": "a", "children": [{"use": "b"}]}, "b": {"name": "b", "children": [{"use": "a"}]}}})"}},
+         "layout 'm': element 'a': template 'a' of 'part': element 'b': template 'b' of 'part': "
+         "element 'a': template cycle through 'a'"},
         {"bad cell template",
          {{"screens/m",
            R"({"root": {"name": "g", "type": "ScrollGrid", "cell": {"name": "c", "type": "Label", "size": 3}}})"}},
@@ -275,13 +365,13 @@ TEST(Layout, BrokenLayoutsFailNamingTheCauseAndLeaveTheParentAlone) {
     }
 }
 
-TEST(Layout, ApplyStyleRestylesAGroupOrRefusesAsAWhole) {
+TEST(Layout, ApplyStyleRestylesAnElementOrRefusesAsAWhole) {
     host::LayoutResult r = Layout::Load(Fixtures(), "fixture_menu", &Animators());
     ASSERT_TRUE(r.Ok()) << r.error;
-    for (host::Element* e : Layout::Group(*r.root, "answerButtons"))
-        ASSERT_TRUE(
-            Layout::ApplyStyle(*e, R"({"color": "#1F7A3AFF", "outline": {"color": "#FFFFFFFF"}})"));
     auto* classic = r.root->FindAs<host::Button>("classicButton");
+    ASSERT_TRUE(classic);
+    ASSERT_TRUE(Layout::ApplyStyle(*classic,
+                                   R"({"color": "#1F7A3AFF", "outline": {"color": "#FFFFFFFF"}})"));
     EXPECT_EQ(classic->GetColor().ToHex(), "#1F7A3AFF");
     EXPECT_EQ(classic->outlineColor.ToHex(), "#FFFFFFFF");
     EXPECT_EQ(classic->outlineWidth, 6) << "fields not in the block stay";
