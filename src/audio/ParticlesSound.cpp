@@ -6,7 +6,7 @@
 #include "host/screen.h"
 
 void ParticlesSound::Awake() {
-    if (!source && GetHost().audio) source = GetHost().audio->CreateSource();
+    if (!source) source = GetHost().audio->CreateSource();
 }
 
 void ParticlesSound::Update() {

@@ -37,16 +37,12 @@ const std::array<SoundControl::ClipField, 20>& SoundControl::ClipFields() {
 }
 
 void SoundControl::Awake() {
-    host::Audio* audio = GetHost().audio;
-    if (!audio) return;
+    host::Audio& audio = *GetHost().audio;
     for (auto* source : {&clickSource, &gameSource, &checkAnswerSource, &hintSource})
-        if (!*source) *source = audio->CreateSource();
+        if (!*source) *source = audio.CreateSource();
 }
 
-void SoundControl::Start() {
-    const host::Prefs* prefs = GetHost().prefs;
-    soundOn = !prefs || prefs->GetString("sound") != "off";
-}
+void SoundControl::Start() { soundOn = GetHost().prefs->GetString("sound") != "off"; }
 
 void SoundControl::OnDestroy() {
     startSoundRoutine.Stop();

@@ -24,13 +24,8 @@ void SpeechReader::Awake() {
 
 void SpeechReader::Start() {
     if (_instance != this) return;
-    host::Speech* speech = GetHost().speech;
-    if (!speech) {
-        host::Log::Error(kTag, "no text-to-speech engine on this device");
-        return;
-    }
     std::weak_ptr<SpeechReader*> self = self_;
-    speech->Initialize([self](const std::string& message) {
+    GetHost().speech->Initialize([self](const std::string& message) {
         if (auto reader = self.lock(); reader && *reader) (*reader)->OnTTSInit(message);
     });
 }
@@ -50,9 +45,8 @@ void SpeechReader::OnTTSInit(const std::string& message) {
     }
     if (result != 0) return;
     _localeStrings.clear();
-    if (host::Speech* speech = GetHost().speech)
-        for (const host::SpeechLocale& locale : speech->AvailableLanguages())
-            _localeStrings.push_back(locale.name);
+    for (const host::SpeechLocale& locale : GetHost().speech->AvailableLanguages())
+        _localeStrings.push_back(locale.name);
     host::Log::Info(kTag, "started with " + std::to_string(_localeStrings.size()) + " voices");
 }
 
@@ -63,11 +57,6 @@ void SpeechReader::AddToQueue(const std::string& strToSpeak) { Send(strToSpeak, 
 void SpeechReader::Send(const std::string& text, bool addToQueue) {
     ++_speechId;
     const std::string id = "speech_" + std::to_string(_speechId);
-    host::Speech* speech = GetHost().speech;
-    if (!speech) {
-        host::Log::Error(kTag, "no text-to-speech engine: " + id + " is not spoken");
-        return;
-    }
     host::Speech::Utterance u;
     u.text = text;
     u.addToQueue = addToQueue;
@@ -79,23 +68,21 @@ void SpeechReader::Send(const std::string& text, bool addToQueue) {
     u.onCompleted = [self](const std::string& done) {
         if (auto reader = self.lock(); reader && *reader) (*reader)->OnSpeechCompleted(done);
     };
-    speech->Speak(std::move(u));
+    GetHost().speech->Speak(std::move(u));
 }
 
 void SpeechReader::OnSpeechCompleted(const std::string& id) {
     host::Log::Info(kTag, "Speech '" + id + "' is complete.");
 }
 
-void SpeechReader::StopSpeak() {
-    if (host::Speech* speech = GetHost().speech) speech->Stop();
-}
+void SpeechReader::StopSpeak() { GetHost().speech->Stop(); }
 
 void SpeechReader::OnDestroy() {
     if (_instance != this) return;
     _instance = nullptr;
     if (self_) *self_ = nullptr;
     self_.reset();
-    if (host::Speech* speech = GetHost().speech) speech->Shutdown();
+    GetHost().speech->Shutdown();
 }
 
 void SpeechReader::WriteState(nlohmann::json& out) const {

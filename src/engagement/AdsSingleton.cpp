@@ -38,35 +38,30 @@ void AdsSingleton::Awake() {
 }
 
 void AdsSingleton::SetIds() {
-    const host::Prefs* prefs = GetHost().prefs;
-    const std::string lang = prefs ? prefs->GetString("language") : std::string();
+    const std::string lang = GetHost().prefs->GetString("language");
     host::Log::Info("SetIds", "curlang: " + lang);
     adAppId.clear();
     adBannerId.clear();
     adInterstitialId.clear();
     adRewardedVideoId.clear();
     secondaryAdNetworkId.clear();
-    const host::Settings* settings = GetHost().settings;
-    if (lang.empty() || !Localisation::FindEdition(lang) || !settings) return;
-    adAppId = settings->Get(IdKey(lang, "appId"));
-    adBannerId = settings->Get(IdKey(lang, "bannerId"));
-    adInterstitialId = settings->Get(IdKey(lang, "interstitialId"));
-    adRewardedVideoId = settings->Get(IdKey(lang, "rewardedVideoId"));
-    secondaryAdNetworkId = settings->Get(IdKey(lang, "secondaryNetworkId"));
+    if (lang.empty() || !Localisation::FindEdition(lang)) return;
+    const host::Settings& settings = *GetHost().settings;
+    adAppId = settings.Get(IdKey(lang, "appId"));
+    adBannerId = settings.Get(IdKey(lang, "bannerId"));
+    adInterstitialId = settings.Get(IdKey(lang, "interstitialId"));
+    adRewardedVideoId = settings.Get(IdKey(lang, "rewardedVideoId"));
+    secondaryAdNetworkId = settings.Get(IdKey(lang, "secondaryNetworkId"));
 }
 
 void AdsSingleton::Start() {
     if (_instance != this) return;
     lastInterstitalTime = GetHost().clock->LocalNow();
-    host::AdNetwork* network = GetHost().adNetwork;
-    if (!network) {
-        host::Log::Error(kTag, "no ad network: no ads in this run");
-        return;
-    }
-    const host::Prefs* prefs = GetHost().prefs;
-    network->Initialize(adAppId);
-    network->SetMediationConsent(prefs && prefs->GetInt("acceptedGDRP", 0) == 2);
-    SetAdMuted(prefs && prefs->GetString("sound") == "off");
+    host::AdNetwork& network = *GetHost().adNetwork;
+    const host::Prefs& prefs = *GetHost().prefs;
+    network.Initialize(adAppId);
+    network.SetMediationConsent(prefs.GetInt("acceptedGDRP", 0) == 2);
+    SetAdMuted(prefs.GetString("sound") == "off");
     Invoke("RequestInterstitial", 1.0f, [this] { RequestInterstitial(); });
     Invoke("RequestRewardedVideo", 0.5f, [this] { RequestRewardedVideo(); });
     RequestBanner();
@@ -93,29 +88,24 @@ void AdsSingleton::OnDestroy() {
 }
 
 host::AdRequest AdsSingleton::BuildRequest() const {
-    const host::Prefs* prefs = GetHost().prefs;
-    return host::AdRequest::Build(!prefs || prefs->GetInt("acceptedGDRP", 0) != 2);
+    return host::AdRequest::Build(GetHost().prefs->GetInt("acceptedGDRP", 0) != 2);
 }
 
 void AdsSingleton::RequestBanner() {
-    host::AdNetwork* network = GetHost().adNetwork;
-    if (!network) return;
     host::Log::Info(kTag, "REQUESTING BANNER!");
     host::Log::Info(kTag, "BANNER ID: " + adBannerId);
     if (bannerView) bannerView->Destroy();
-    bannerView = network->CreateBanner(adBannerId, host::BannerSize::AdaptiveFullWidth,
-                                       host::AdPosition::Bottom);
+    bannerView = GetHost().adNetwork->CreateBanner(adBannerId, host::BannerSize::AdaptiveFullWidth,
+                                                   host::AdPosition::Bottom);
     if (bannerView) bannerView->Load(BuildRequest());
 }
 
 void AdsSingleton::RequestInterstitial() {
-    host::AdNetwork* network = GetHost().adNetwork;
-    if (!network) return;
     if (interstitial) {
         interstitial->SetEvents({});
         interstitial->Destroy();
     }
-    interstitial = network->CreateInterstitial(adInterstitialId);
+    interstitial = GetHost().adNetwork->CreateInterstitial(adInterstitialId);
     if (!interstitial) return;
     host::AdEvents events;
     events.onAdClosed = [this] { HandleOnAdClosed(); };
@@ -135,9 +125,7 @@ void AdsSingleton::HandleOnAdClosed() {
 }
 
 void AdsSingleton::RequestRewardedVideo() {
-    host::AdNetwork* network = GetHost().adNetwork;
-    if (!network) return;
-    rewardedVideo = &network->RewardedVideo();
+    rewardedVideo = &GetHost().adNetwork->RewardedVideo();
     host::AdEvents events;
     events.onUserEarnedReward = [this](const host::AdReward& reward) {
         HandleRewardBasedVideoRewarded(reward);
@@ -222,12 +210,11 @@ void AdsSingleton::HandleRewardBasedVideoRewarded(const host::AdReward& /*reward
     }
     if (forAttempt) {
         forAttempt = false;
-        host::SecurePrefs* secure = GetHost().securePrefs;
-        if (!secure) return;
+        host::SecurePrefs& secure = *GetHost().securePrefs;
         const std::string key = GetDayString() + "attempts";
-        const int attempts = secure->GetInt(key, 0) + 1;
-        secure->SetInt(key, attempts);
-        secure->Save();
+        const int attempts = secure.GetInt(key, 0) + 1;
+        secure.SetInt(key, attempts);
+        secure.Save();
         rewardListener->AttemptsChanged(attempts);
         return;
     }
@@ -253,8 +240,7 @@ void AdsSingleton::HandleRewardBasedVideoRewarded(const host::AdReward& /*reward
 }
 
 void AdsSingleton::SetAdMuted(bool muted) {
-    if (host::AdNetwork* network = GetHost().adNetwork)
-        network->SetApplicationVolume(muted ? 0.0f : 1.0f);
+    GetHost().adNetwork->SetApplicationVolume(muted ? 0.0f : 1.0f);
     host::Log::Info(kTag, std::string("CONTROLING APP VOLUME. Muted set to: ") + Bool(muted));
 }
 

@@ -87,9 +87,8 @@ void AdvertismentLogic::StopCloseButtonTimer() { closeButtonRoutine.Stop(); }
 void AdvertismentLogic::StopInterstitialTimer() { interstitialRoutine.Stop(); }
 
 void AdvertismentLogic::ChooseAdvertisment(bool showPhotoPuzzle) {
-    host::Random* random = GetHost().random;
     const int cards = showPhotoPuzzle ? 3 : 2;
-    int pick = random ? std::clamp(random->Range(0, cards), 0, cards - 1) : 0;
+    int pick = std::clamp(GetHost().random->Range(0, cards), 0, cards - 1);
     // Without the photo-puzzle card the draw is between sudoku (0) and tangram (1).
     if (!showPhotoPuzzle) ++pick;
     adObjectPhotoPuzzle = pick == 0;
@@ -102,14 +101,14 @@ void AdvertismentLogic::HideAdvertisment() {
 }
 
 void AdvertismentLogic::OpenStorePage(std::string_view packageKey) {
-    const host::Settings* settings = GetHost().settings;
-    const std::string packageId = settings ? settings->Get(packageKey) : std::string();
+    const host::Settings& settings = *GetHost().settings;
+    const std::string packageId = settings.Get(packageKey);
     if (packageId.empty()) {
         host::Log::Warning(kTag, "no store package id configured under " + std::string(packageKey));
         return;
     }
-    const std::string prefix = settings->Get("edition.storeLinkPrefix", "market://details?id=");
-    if (!GetHost().app || !GetHost().app->OpenUrl(prefix + packageId))
+    const std::string prefix = settings.Get("edition.storeLinkPrefix", "market://details?id=");
+    if (!GetHost().app->OpenUrl(prefix + packageId))
         host::Log::Warning(kTag, "the store page of " + packageId + " could not be opened");
 }
 

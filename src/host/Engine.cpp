@@ -116,12 +116,12 @@ void Engine::DestroyComponent(std::unique_ptr<Component> c) {
     if (!c || c->destroyed_) return;
     c->destroyed_ = true;
     c->destroyRequested_ = true;
-    if (host_.scheduler) host_.scheduler->StopAllOf(c.get());
+    host_.scheduler->StopAllOf(c.get());
     if (c->awoken_) {
         if (c->enabled_) c->OnDisable();
         c->OnDestroy();
     }
-    if (host_.scheduler) host_.scheduler->StopAllOf(c.get());
+    host_.scheduler->StopAllOf(c.get());
 }
 
 void Engine::RegisterAction(std::string name, ActionFn fn) {
@@ -334,8 +334,8 @@ bool Engine::Draw(bool force) {
 bool Engine::Frame() {
     if (shutDown_) return false;
     ++frames_;
-    if (host_.clock) host_.clock->BeginFrame();
-    if (host_.scheduler) host_.scheduler->BeginFrame();
+    host_.clock->BeginFrame();
+    host_.scheduler->BeginFrame();
     if (host_.http) host_.http->Poll();
     for (auto& poll : pollers_) poll();
 
@@ -351,12 +351,12 @@ bool Engine::Frame() {
         if (c.started_ && c.enabled_ && !c.destroyRequested_) c.Update();
     }
     if (scene_) scene_->Update();
-    if (host_.scheduler) host_.scheduler->RunUpdatePhase();
+    host_.scheduler->RunUpdatePhase();
 
-    float dt = host_.clock ? host_.clock->DeltaTime() : 0.f;
+    const float dt = host_.clock->DeltaTime();
     if (scene_) AnimateTree(scene_->Root(), dt);
     if (drawEveryFrame_) Draw();
-    if (host_.scheduler) host_.scheduler->RunEndOfFramePhase();
+    host_.scheduler->RunEndOfFramePhase();
 
     if (scene_) scene_->CollectDestroyed();
     for (auto it = persistent_.begin(); it != persistent_.end();) {

@@ -20,6 +20,8 @@ class Engine {
     using SceneBuilder = std::function<void(Scene&)>;
     using ActionFn = std::function<void(const std::vector<std::string>& args)>;
 
+    // Of the host, the engine needs the clock and the scheduler; it uses the screen, HTTP,
+    // the stores and the app where they are there, so lifecycle probes run on a bare host.
     explicit Engine(Host& host);
     ~Engine();
     Engine(const Engine&) = delete;

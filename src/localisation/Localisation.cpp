@@ -132,16 +132,12 @@ void Localisation::OnDestroy() {
     if (_instance == this) _instance = nullptr;
 }
 
-void Localisation::CheckLocale() {
-    std::string lang;
-    if (GetHost().prefs) lang = GetHost().prefs->GetString("language");
-    SetAndLoadLang(lang);
-}
+void Localisation::CheckLocale() { SetAndLoadLang(GetHost().prefs->GetString("language")); }
 
 void Localisation::SetAndLoadLang(std::string_view lang) {
     curLang = std::string(lang);
     LoadLang(curLang);
-    if (GetHost().prefs) GetHost().prefs->SetString("language", curLang);
+    GetHost().prefs->SetString("language", curLang);
 }
 
 void Localisation::LoadLang(std::string_view lang) {
@@ -156,8 +152,7 @@ void Localisation::LoadLang(std::string_view lang) {
         host::Log::Error(kTag, dictionaryError_);
     };
     if (!IsEditionCode(lang)) return fail("not an edition code");
-    const host::Resources* resources = GetHost().resources;
-    std::optional<std::string> text = resources ? resources->LoadText(path) : std::nullopt;
+    std::optional<std::string> text = GetHost().resources->LoadText(path);
     if (!text) return fail("the resource is missing");
     const nlohmann::json root = nlohmann::json::parse(*text, nullptr, false);
     if (root.is_discarded()) return fail("not valid JSON");
@@ -208,8 +203,7 @@ std::string Localisation::GetLocalisedValue(std::string_view key) const {
 std::string Localisation::DrawFrom(const std::vector<std::string>& list) const {
     if (list.empty()) return {};
     const int count = static_cast<int>(list.size());
-    int index = GetHost().random ? GetHost().random->Range(0, count) : 0;
-    index = std::clamp(index, 0, count - 1);
+    const int index = std::clamp(GetHost().random->Range(0, count), 0, count - 1);
     return list[static_cast<size_t>(index)];
 }
 

@@ -17,7 +17,7 @@ void LocalizeImage::OnDisable() { Localisation::LangChange.Unsubscribe(this); }
 void LocalizeImage::LoadLangValue() {
     if (!localizableImage || !Localisation::_instance) return;
     const std::string name = localisationKey + Localisation::_instance->curLang;
-    if (GetHost().resources && !GetHost().resources->LoadPicture(name)) {
+    if (!GetHost().resources->LoadPicture(name)) {
         host::Log::Warning("LocalizeImage", "no picture \"" + name + "\"");
         localizableImage->SetSprite("");
         localizableImage->shape = host::Shape::None;

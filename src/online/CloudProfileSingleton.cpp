@@ -37,8 +37,7 @@ void CloudProfileSingleton::OnDestroy() {
 
 host::UserData CloudProfileSingleton::CollectUserData() const {
     host::UserData data;
-    const host::SecurePrefs* secure = GetHost().securePrefs;
-    const host::Prefs* prefs = GetHost().prefs;
+    const host::SecurePrefs& secure = *GetHost().securePrefs;
     struct Total {
         const char* userKey;
         const char* storeKey;
@@ -52,8 +51,7 @@ host::UserData CloudProfileSingleton::CollectUserData() const {
         {"experience", "xp", "25"},
     };
     for (const Total& total : kTotals) {
-        const std::string text = secure ? secure->GetString(total.storeKey, total.fallback)
-                                        : std::string(total.fallback);
+        const std::string text = secure.GetString(total.storeKey, total.fallback);
         int64_t value = 0;
         if (!MoneyFormatter::ParseAmount(text, value)) {
             host::Log::Error(kTag, std::string("stored \"") + total.storeKey +
@@ -62,42 +60,36 @@ host::UserData CloudProfileSingleton::CollectUserData() const {
         }
         data[total.userKey] = std::to_string(value);
     }
-    data["duelwins"] = std::to_string(prefs ? prefs->GetInt("numberOfMultiplayerWon", 0) : 0);
+    data["duelwins"] = std::to_string(GetHost().prefs->GetInt("numberOfMultiplayerWon", 0));
     return data;
 }
 
 void CloudProfileSingleton::SetUserData() {
-    host::PlayerBackend* backend = GetHost().playerBackend;
-    if (localPlayerId.empty() || !backend) return;
-    backend->UpdateUserData(CollectUserData(), [](const host::BackendResult& result) {
-        LogOutcome("user data upload", result);
-    });
+    if (localPlayerId.empty()) return;
+    GetHost().playerBackend->UpdateUserData(
+        CollectUserData(),
+        [](const host::BackendResult& result) { LogOutcome("user data upload", result); });
 }
 
 void CloudProfileSingleton::UpdateDuelWins() {
-    host::PlayerBackend* backend = GetHost().playerBackend;
-    if (localPlayerId.empty() || !backend) return;
-    const host::SecurePrefs* secure = GetHost().securePrefs;
-    host::StatisticValue wins{"duelwins", secure ? secure->GetInt("weeklyDuelWins", 0) : 0};
-    backend->UpdatePlayerStatistics(
+    if (localPlayerId.empty()) return;
+    host::StatisticValue wins{"duelwins", GetHost().securePrefs->GetInt("weeklyDuelWins", 0)};
+    GetHost().playerBackend->UpdatePlayerStatistics(
         {wins}, [](const host::BackendResult& result) { LogOutcome("weekly duel wins", result); });
 }
 
 void CloudProfileSingleton::SetUserDisplayName(const std::string& displayName) {
-    host::PlayerBackend* backend = GetHost().playerBackend;
-    if (localPlayerId.empty() || !backend) return;
-    backend->UpdateDisplayName(
+    if (localPlayerId.empty()) return;
+    GetHost().playerBackend->UpdateDisplayName(
         displayName, [](const host::BackendResult& result) { LogOutcome("display name", result); });
 }
 
 void CloudProfileSingleton::SetAvatarImageUrl() {
-    host::PlayerBackend* backend = GetHost().playerBackend;
-    if (localPlayerId.empty() || !backend) return;
-    const host::SecurePrefs* secure = GetHost().securePrefs;
-    const int avatar = secure ? secure->GetInt("avatar", 3) : 3;
-    backend->UpdateAvatarUrl(std::to_string(avatar), [](const host::BackendResult& result) {
-        LogOutcome("avatar", result);
-    });
+    if (localPlayerId.empty()) return;
+    const int avatar = GetHost().securePrefs->GetInt("avatar", 3);
+    GetHost().playerBackend->UpdateAvatarUrl(
+        std::to_string(avatar),
+        [](const host::BackendResult& result) { LogOutcome("avatar", result); });
 }
 
 void CloudProfileSingleton::WriteState(nlohmann::json& out) const {

@@ -18,23 +18,19 @@ void LeaderboardsGP::Awake() {
     // The first bridge keeps the service; later copies stay inert rather than fight over it.
     if (_instance && _instance != this) return;
     _instance = this;
-    if (const host::Settings* settings = GetHost().settings) {
-        leaderboard = settings->Get(kLeaderboardKey);
-        dailyleaderboard = settings->Get(kDailyKey);
-        leaderboardOriginal = settings->Get(kOriginalKey);
-        leaderboardTimeBased = settings->Get(kTimeBasedKey);
-        leaderboardMp = settings->Get(kMpKey);
-    }
+    const host::Settings& settings = *GetHost().settings;
+    leaderboard = settings.Get(kLeaderboardKey);
+    dailyleaderboard = settings.Get(kDailyKey);
+    leaderboardOriginal = settings.Get(kOriginalKey);
+    leaderboardTimeBased = settings.Get(kTimeBasedKey);
+    leaderboardMp = settings.Get(kMpKey);
 }
 
 void LeaderboardsGP::OnDestroy() {
     if (_instance == this) _instance = nullptr;
 }
 
-bool LeaderboardsGP::SignedIn() const {
-    const host::GamesService* service = GetHost().gamesService;
-    return service && service->IsAuthenticated();
-}
+bool LeaderboardsGP::SignedIn() const { return GetHost().gamesService->IsAuthenticated(); }
 
 void LeaderboardsGP::ReportScore(const std::string& leaderboardId, int64_t score,
                                  std::string_view which) {

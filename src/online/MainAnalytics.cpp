@@ -94,8 +94,7 @@ void MainAnalytics::Awake() {
     }
     _instance = this;
 
-    const host::Settings* settings = GetHost().settings;
-    std::string base = settings ? settings->Get(kBaseAddressKey) : std::string();
+    std::string base = GetHost().settings->Get(kBaseAddressKey);
     while (!base.empty() && base.back() == '/') base.pop_back();
     if (base.empty()) {
         host::Log::Error(kTag,
@@ -145,10 +144,6 @@ bool MainAnalytics::CanSend(const std::string& url, std::string_view what) const
         host::Log::Error(kTag, std::string(what) + " not sent: no web service address");
         return false;
     }
-    if (!GetHost().http) {
-        host::Log::Error(kTag, std::string(what) + " not sent: no HTTP transport");
-        return false;
-    }
     return true;
 }
 
@@ -157,7 +152,7 @@ void MainAnalytics::SendBadQuestion(const std::string& comment, int questionId) 
     host::Form form{{"version", std::string(kReportVersion)},
                     {"comment", comment},
                     {"questionId", std::to_string(questionId)},
-                    {"language", GetHost().prefs ? GetHost().prefs->GetString("language") : ""}};
+                    {"language", GetHost().prefs->GetString("language")}};
     Send(Outcome::FormUpload, sendQuestURL, std::move(form), true, kTransportDefault);
 }
 
@@ -167,7 +162,7 @@ void MainAnalytics::SuggestQuestion(const std::string& quest, const std::string&
                                     const std::string& wrongAnswer3) {
     if (!CanSend(suggestQuestURL, "question suggestion")) return;
     // The service expects "difficulty" but a player cannot judge it: it always goes empty.
-    host::Form form{{"language", GetHost().prefs ? GetHost().prefs->GetString("language") : ""},
+    host::Form form{{"language", GetHost().prefs->GetString("language")},
                     {"question", quest},
                     {"rightAnswer", rightAnswer},
                     {"wrongAnswer1", wrongAnswer1},
@@ -179,10 +174,10 @@ void MainAnalytics::SuggestQuestion(const std::string& quest, const std::string&
 
 void MainAnalytics::SetPlayerData(const std::string& playerId, const std::string& nickname) {
     if (!CanSend(setPlayerDataURL, "rating upload")) return;
-    const host::SecurePrefs* secure = GetHost().securePrefs;
-    std::string xp = secure ? secure->GetString("xp", "25") : "25";
-    std::string wonMoney = secure ? secure->GetString("newHighscore", "0") : "0";
-    std::string money = secure ? secure->GetString("newPlayerMoney", "0") : "0";
+    const host::SecurePrefs& secure = *GetHost().securePrefs;
+    std::string xp = secure.GetString("xp", "25");
+    std::string wonMoney = secure.GetString("newHighscore", "0");
+    std::string money = secure.GetString("newPlayerMoney", "0");
     int level = currentLevel ? currentLevel() : LevelFromXp(xp);
     host::Form form{{"playerId", playerId},      {"nickname", nickname},
                     {"xp", std::move(xp)},       {"wonMoney", std::move(wonMoney)},

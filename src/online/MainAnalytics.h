@@ -82,8 +82,7 @@ class MainAnalytics : public host::Component {
     friend struct MainAnalyticsProbe;  // the tests reach the private feedback read
 
     void GetData();
-    // False (logged) when the request cannot be sent: no address, no transport, or the
-    // component is ending.
+    // False when the request cannot be sent: no address (logged), or the component is ending.
     bool CanSend(const std::string& url, std::string_view what) const;
     // `chunked` unset leaves the transfer mode at the transport's default.
     void Send(Outcome outcome, std::string url, host::Form form, bool post,

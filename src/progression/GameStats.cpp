@@ -197,18 +197,18 @@ void GameStats::Awake() {
     }
     _instance = this;
 
-    const host::Settings* settings = GetHost().settings;
+    const host::Settings& settings = *GetHost().settings;
     std::string missing;
     for (const AchievementField& a : kAchievements) {
         std::string key = std::string(kAchievementSettingPrefix) + std::string(a.name);
-        this->*a.field = settings ? settings->Get(key) : std::string();
+        this->*a.field = settings.Get(key);
         if ((this->*a.field).empty())
             missing += (missing.empty() ? "" : ", ") + std::string(a.name);
     }
     if (!missing.empty())
         host::Log::Warning(kTag, "no games-service id configured for the achievements " + missing +
                                      "; they are not reported");
-    leaderboardMp = settings ? settings->Get(kDuelLeaderboardSetting) : std::string();
+    leaderboardMp = settings.Get(kDuelLeaderboardSetting);
     if (leaderboardMp.empty())
         host::Log::Warning(kTag, "no duel leaderboard id (setting \"" +
                                      std::string(kDuelLeaderboardSetting) +
@@ -239,14 +239,13 @@ void GameStats::WriteState(nlohmann::json& out) const {
     out["xpPart"] = GetXPPartValue();
     out["newHighscore"] = FormatTotal(GetBankTotal());
     out["newPlayerMoney"] = FormatTotal(GetWallet());
-    if (const host::SecurePrefs* s = Secure()) {
-        out["spins"] = s->GetInt(kSpinsKey, 0);
-        out["weeklyDuelWins"] = s->GetInt(kWeeklyDuelWinsKey, 0);
-        out["weeklyDuelSaveDate"] = s->HasKey(kWeeklyDuelSaveDateKey)
-                                        ? nlohmann::json(s->GetString(kWeeklyDuelSaveDateKey))
-                                        : nlohmann::json();
-        out["looseStreak"] = s->GetInt(kLooseStreakKey, 0);
-    }
+    const host::SecurePrefs& s = Secure();
+    out["spins"] = s.GetInt(kSpinsKey, 0);
+    out["weeklyDuelWins"] = s.GetInt(kWeeklyDuelWinsKey, 0);
+    out["weeklyDuelSaveDate"] = s.HasKey(kWeeklyDuelSaveDateKey)
+                                    ? nlohmann::json(s.GetString(kWeeklyDuelSaveDateKey))
+                                    : nlohmann::json();
+    out["looseStreak"] = s.GetInt(kLooseStreakKey, 0);
     const StatsTexts texts = GetStatsText();
     out["statsText"] = {{"level", texts.level},
                         {"totalAnswered", texts.totalAnswered},
@@ -321,13 +320,12 @@ void GameStats::AddPlayedGame(bool won, int lastQuesNo, std::string_view gameMod
 
 void GameStats::AddMultiplayerPlayed(bool won) {
     Bump(numberOfMultiplayerPlayed);
-    host::SecurePrefs* secure = Secure();
+    host::SecurePrefs& secure = Secure();
     if (!won) {
-        if (secure)
-            secure->SetInt(kLooseStreakKey, AddCapped32(secure->GetInt(kLooseStreakKey, 0), 1));
+        secure.SetInt(kLooseStreakKey, AddCapped32(secure.GetInt(kLooseStreakKey, 0), 1));
     } else {
         Bump(numberOfMultiplayerWon);
-        if (secure) secure->SetInt(kLooseStreakKey, 0);
+        secure.SetInt(kLooseStreakKey, 0);
         AddWeeklyDuelWin();
         if (SignedIn()) {
             if (leaderboardMp.empty()) {
@@ -342,24 +340,21 @@ void GameStats::AddMultiplayerPlayed(bool won) {
             }
         }
     }
-    if (secure && !secure->Save()) host::Log::Error(kTag, "the loss streak was not flushed");
+    if (!secure.Save()) host::Log::Error(kTag, "the loss streak was not flushed");
     SaveAllStats();
 }
 
 void GameStats::AddWeeklyDuelWin() {
-    host::SecurePrefs* secure = Secure();
-    const host::Clock* clock = GetHost().clock;
-    if (!secure || !clock) {
-        host::Log::Error(kTag, "weekly duel win not counted: no encrypted store or clock");
-        return;
-    }
-    int32_t wins = secure->GetInt(kWeeklyDuelWinsKey, 0);
+    host::SecurePrefs& secure = Secure();
+    host::Prefs& prefs = *GetHost().prefs;
+    const host::Clock& clock = *GetHost().clock;
+    int32_t wins = secure.GetInt(kWeeklyDuelWinsKey, 0);
 
-    if (secure->HasKey(kWeeklyDuelSaveDateKey)) {
-        const host::DateTime local = clock->LocalDateTime();
+    if (secure.HasKey(kWeeklyDuelSaveDateKey)) {
+        const host::DateTime local = clock.LocalDateTime();
         const std::chrono::sys_days monday =
             DayOf(local) - std::chrono::days((local.dayOfWeek + 6) % 7);
-        std::string saved = secure->GetString(kWeeklyDuelSaveDateKey);
+        std::string saved = secure.GetString(kWeeklyDuelSaveDateKey);
         std::chrono::sys_days savedDay{};
         bool newWeek = false;
         if (!ParseDate(saved, savedDay)) {
@@ -372,16 +367,15 @@ void GameStats::AddWeeklyDuelWin() {
             newWeek = savedDay < monday;
         }
         if (newWeek) {
-            if (host::Prefs* prefs = GetHost().prefs) prefs->SetInt(kWeeklyDuelPlaceKey, 0);
+            prefs.SetInt(kWeeklyDuelPlaceKey, 0);
             wins = 0;
         }
     }
 
-    secure->SetInt(kWeeklyDuelWinsKey, AddCapped32(wins, 1));
-    secure->SetString(kWeeklyDuelSaveDateKey, FormatDate(clock->UtcDateTime()));
-    if (!secure->Save()) host::Log::Error(kTag, "the weekly duel wins were not flushed");
-    if (host::Prefs* prefs = GetHost().prefs; prefs && !prefs->Save())
-        host::Log::Error(kTag, "the weekly duel place was not flushed");
+    secure.SetInt(kWeeklyDuelWinsKey, AddCapped32(wins, 1));
+    secure.SetString(kWeeklyDuelSaveDateKey, FormatDate(clock.UtcDateTime()));
+    if (!secure.Save()) host::Log::Error(kTag, "the weekly duel wins were not flushed");
+    if (!prefs.Save()) host::Log::Error(kTag, "the weekly duel place was not flushed");
 
     if (updateDuelWins) updateDuelWins();
 }
@@ -468,13 +462,9 @@ void GameStats::ShowLevelAlertWindow(bool show) {
     }
 
     if (spinsToAdd != 0) {
-        if (host::SecurePrefs* secure = Secure()) {
-            secure->SetInt(kSpinsKey, AddCapped32(secure->GetInt(kSpinsKey, 0), spinsToAdd));
-            if (!secure->Save()) host::Log::Error(kTag, "the granted spins were not flushed");
-        } else {
-            host::Log::Error(kTag,
-                             std::to_string(spinsToAdd) + " spins not granted: no encrypted store");
-        }
+        host::SecurePrefs& secure = Secure();
+        secure.SetInt(kSpinsKey, AddCapped32(secure.GetInt(kSpinsKey, 0), spinsToAdd));
+        if (!secure.Save()) host::Log::Error(kTag, "the granted spins were not flushed");
         if (Roulette::_instance) Roulette::_instance->ShowSpinsTextsAndAnimation();
     }
     spinsToAdd = 0;
@@ -526,56 +516,33 @@ void GameStats::ShowAchievements() {
 // --- stores ---
 
 void GameStats::LoadStats() {
-    if (const host::Prefs* prefs = GetHost().prefs) {
-        for (const CounterKey& c : kCounters) this->*c.field = prefs->GetInt(c.key, 0);
-    } else {
-        host::Log::Error(kTag, "no preferences store: the counters start at 0");
-    }
+    const host::Prefs& prefs = *GetHost().prefs;
+    for (const CounterKey& c : kCounters) this->*c.field = prefs.GetInt(c.key, 0);
     LoadCurLevel();
 }
 
 void GameStats::SaveAllStats() {
-    host::Prefs* prefs = GetHost().prefs;
-    if (!prefs) {
-        host::Log::Error(kTag, "no preferences store: the counters are not saved");
-        return;
-    }
-    for (const CounterKey& c : kCounters) prefs->SetInt(c.key, this->*c.field);
-    if (!prefs->Save()) host::Log::Error(kTag, "the counters were not flushed");
+    host::Prefs& prefs = *GetHost().prefs;
+    for (const CounterKey& c : kCounters) prefs.SetInt(c.key, this->*c.field);
+    if (!prefs.Save()) host::Log::Error(kTag, "the counters were not flushed");
 }
 
 void GameStats::AddXp(int64_t gain) {
     if (gain <= 0) return;
-    host::SecurePrefs* secure = Secure();
-    if (!secure) {
-        host::Log::Error(kTag, std::to_string(gain) + " XP not added: no encrypted store");
-        return;
-    }
-    AddToTotal(*secure, kXpKey, gain, kDefaultXp);
-    if (!secure->Save()) host::Log::Error(kTag, "the XP was not flushed");
+    host::SecurePrefs& secure = Secure();
+    AddToTotal(secure, kXpKey, gain, kDefaultXp);
+    if (!secure.Save()) host::Log::Error(kTag, "the XP was not flushed");
 }
 
-int64_t GameStats::GetXP() const {
-    const host::SecurePrefs* secure = Secure();
-    return secure ? ReadTotal(*secure, kXpKey, kDefaultXp) : kDefaultXp;
-}
+int64_t GameStats::GetXP() const { return ReadTotal(Secure(), kXpKey, kDefaultXp); }
 
-int64_t GameStats::GetBankTotal() const {
-    const host::SecurePrefs* secure = Secure();
-    return secure ? ReadTotal(*secure, kBankKey, 0) : 0;
-}
+int64_t GameStats::GetBankTotal() const { return ReadTotal(Secure(), kBankKey, 0); }
 
-int64_t GameStats::GetWallet() const {
-    const host::SecurePrefs* secure = Secure();
-    return secure ? ReadTotal(*secure, kWalletKey, 0) : 0;
-}
+int64_t GameStats::GetWallet() const { return ReadTotal(Secure(), kWalletKey, 0); }
 
-host::SecurePrefs* GameStats::Secure() const { return GetHost().securePrefs; }
+host::SecurePrefs& GameStats::Secure() const { return *GetHost().securePrefs; }
 
-bool GameStats::SignedIn() const {
-    const host::GamesService* games = GetHost().gamesService;
-    return games && games->IsAuthenticated();
-}
+bool GameStats::SignedIn() const { return GetHost().gamesService->IsAuthenticated(); }
 
 void GameStats::ReportAchievement(const std::string& id, std::string_view name) {
     if (id.empty()) {

@@ -202,5 +202,5 @@ class GameStats : public host::Component {
     // Sends progress 100 for one achievement, when signed in.
     void ReportAchievement(const std::string& id, std::string_view name);
     bool SignedIn() const;
-    host::SecurePrefs* Secure() const;
+    host::SecurePrefs& Secure() const;
 };

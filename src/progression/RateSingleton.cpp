@@ -41,9 +41,8 @@ void RateSingleton::OnDestroy() {
 
 void RateSingleton::OnApplicationPause(bool paused) {
     if (paused || _instance != this) return;
-    host::Prefs* prefs = GetHost().prefs;
-    if (!prefs) return;
-    prefs->SetInt("usesTillShow", prefs->GetInt("usesTillShow", 0) - 1);
+    host::Prefs& prefs = *GetHost().prefs;
+    prefs.SetInt("usesTillShow", prefs.GetInt("usesTillShow", 0) - 1);
 }
 
 std::string RateSingleton::FormatRoundTrip(host::TimePoint utc) {
@@ -76,25 +75,23 @@ std::optional<host::TimePoint> RateSingleton::ParseRoundTrip(std::string_view te
 }
 
 void RateSingleton::PopulatePrefs() {
-    host::Prefs* prefs = GetHost().prefs;
-    if (!prefs) return;
-    prefs->SetInt("daysTillShow", daysTillShow);
-    prefs->SetInt("usesTillShow", usesTillShow);
-    prefs->SetInt("significantEventsTillShow", significantEventsTillShow);
-    prefs->SetInt("remindInDays", remindInDays);
-    prefs->SetString("launchDay", FormatRoundTrip(GetHost().clock->UtcNow()));
-    prefs->Save();
+    host::Prefs& prefs = *GetHost().prefs;
+    prefs.SetInt("daysTillShow", daysTillShow);
+    prefs.SetInt("usesTillShow", usesTillShow);
+    prefs.SetInt("significantEventsTillShow", significantEventsTillShow);
+    prefs.SetInt("remindInDays", remindInDays);
+    prefs.SetString("launchDay", FormatRoundTrip(GetHost().clock->UtcNow()));
+    prefs.Save();
 }
 
 void RateSingleton::CheckToShowRateWindow() {
-    host::Prefs* prefs = GetHost().prefs;
-    if (!prefs) return;
-    if (prefs->GetInt("dontShowRate", 0) == 1) return;
-    if (!prefs->HasKey("launchDay")) {
+    const host::Prefs& prefs = *GetHost().prefs;
+    if (prefs.GetInt("dontShowRate", 0) == 1) return;
+    if (!prefs.HasKey("launchDay")) {
         PopulatePrefs();
         return;
     }
-    const std::string stored = prefs->GetString("launchDay");
+    const std::string stored = prefs.GetString("launchDay");
     std::optional<host::TimePoint> launch = ParseRoundTrip(stored);
     if (!launch) {
         // A damaged date would hold the prompt back for ever; start the waiting period again.
@@ -106,20 +103,19 @@ void RateSingleton::CheckToShowRateWindow() {
     const double days =
         std::chrono::duration<double, std::ratio<86400>>(GetHost().clock->UtcNow() - *launch)
             .count();
-    if (prefs->GetInt("remindToShowRate", 0) == 1) {
+    if (prefs.GetInt("remindToShowRate", 0) == 1) {
         if (days > remindInDays) ShowRateUs();
         return;
     }
-    const bool holdBack = prefs->GetInt("usesTillShow", 0) > 0 && days <= daysTillShow &&
-                          prefs->GetInt("significantEventsTillShow", 0) > 0;
+    const bool holdBack = prefs.GetInt("usesTillShow", 0) > 0 && days <= daysTillShow &&
+                          prefs.GetInt("significantEventsTillShow", 0) > 0;
     if (!holdBack) ShowRateUs();
 }
 
 void RateSingleton::SignificantEventsHappened(int eventsAmount) {
-    host::Prefs* prefs = GetHost().prefs;
-    if (!prefs) return;
-    prefs->SetInt("significantEventsTillShow",
-                  prefs->GetInt("significantEventsTillShow", 0) - eventsAmount);
+    host::Prefs& prefs = *GetHost().prefs;
+    prefs.SetInt("significantEventsTillShow",
+                 prefs.GetInt("significantEventsTillShow", 0) - eventsAmount);
 }
 
 void RateSingleton::ShowRateUs() { windowShown = true; }
@@ -127,41 +123,34 @@ void RateSingleton::ShowRateUs() { windowShown = true; }
 void RateSingleton::HideRateUs() { windowShown = false; }
 
 void RateSingleton::RateUs() {
-    if (host::Prefs* prefs = GetHost().prefs) {
-        prefs->SetInt("dontShowRate", 1);
-        prefs->Save();
-    }
+    host::Prefs& prefs = *GetHost().prefs;
+    prefs.SetInt("dontShowRate", 1);
+    prefs.Save();
     HideRateUs();
-    const host::Settings* settings = GetHost().settings;
     const std::string prefix =
-        settings ? settings->Get("edition.storeLinkPrefix", "market://details?id=")
-                 : std::string("market://details?id=");
-    if (GetHost().app && !GetHost().app->OpenUrl(prefix + GetAndroidAppId()))
+        GetHost().settings->Get("edition.storeLinkPrefix", "market://details?id=");
+    if (!GetHost().app->OpenUrl(prefix + GetAndroidAppId()))
         host::Log::Warning(kTag, "the store page could not be opened");
 }
 
 void RateSingleton::ShowLaterRateUs() {
-    if (host::Prefs* prefs = GetHost().prefs) {
-        prefs->SetInt("remindToShowRate", 1);
-        prefs->SetString("launchDay", FormatRoundTrip(GetHost().clock->UtcNow()));
-        prefs->Save();
-    }
+    host::Prefs& prefs = *GetHost().prefs;
+    prefs.SetInt("remindToShowRate", 1);
+    prefs.SetString("launchDay", FormatRoundTrip(GetHost().clock->UtcNow()));
+    prefs.Save();
     HideRateUs();
 }
 
 void RateSingleton::NeverShowRateUs() {
-    if (host::Prefs* prefs = GetHost().prefs) {
-        prefs->SetInt("dontShowRate", 1);
-        prefs->Save();
-    }
+    host::Prefs& prefs = *GetHost().prefs;
+    prefs.SetInt("dontShowRate", 1);
+    prefs.Save();
     HideRateUs();
 }
 
 std::string RateSingleton::GetAndroidAppId() const {
-    const host::Settings* settings = GetHost().settings;
-    std::string id = settings ? settings->Get("edition.packageIdPrefix") : std::string();
-    const host::Prefs* prefs = GetHost().prefs;
-    for (char c : prefs ? prefs->GetString("language") : std::string())
+    std::string id = GetHost().settings->Get("edition.packageIdPrefix");
+    for (char c : GetHost().prefs->GetString("language"))
         id += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return id;
 }

@@ -27,26 +27,18 @@ void Roulette::OnDestroy() {
     if (_instance == this) _instance = nullptr;
 }
 
-int Roulette::Spins() const {
-    const host::SecurePrefs* secure = GetHost().securePrefs;
-    return secure ? secure->GetInt("spins", 0) : 0;
-}
+int Roulette::Spins() const { return GetHost().securePrefs->GetInt("spins", 0); }
 
 void Roulette::AddSpins(int spinsToAdd) {
-    host::SecurePrefs* secure = GetHost().securePrefs;
-    if (!secure) {
-        host::Log::Error(kTag,
-                         "no encrypted store: " + std::to_string(spinsToAdd) + " spins not added");
-        return;
-    }
     const long long total = static_cast<long long>(Spins()) + spinsToAdd;
     if (total > std::numeric_limits<int>::max() || total < std::numeric_limits<int>::min()) {
         host::Log::Error(kTag,
                          "spins would leave the 32-bit range; kept at " + std::to_string(Spins()));
         return;
     }
-    secure->SetInt("spins", static_cast<int>(total));
-    secure->Save();
+    host::SecurePrefs& secure = *GetHost().securePrefs;
+    secure.SetInt("spins", static_cast<int>(total));
+    secure.Save();
     ShowSpinsTextsAndAnimation();
     CheckForSpins();
 }

@@ -35,14 +35,13 @@ std::string LoadAssetBundles::QuestionEntryName(std::string_view questLang) {
 }
 
 void LoadAssetBundles::Awake() {
-    if (GetHost().resources) bundlesFolder = GetHost().resources->BundlesFolder();
+    bundlesFolder = GetHost().resources->BundlesFolder();
     LoadSounds();
 }
 
 void LoadAssetBundles::LoadSounds() {
     soundsBundle.reset();
-    const host::Resources* resources = GetHost().resources;
-    if (resources) soundsBundle = resources->OpenPackage(kSoundPackageName);
+    soundsBundle = GetHost().resources->OpenPackage(kSoundPackageName);
     if (!soundsBundle) {
         host::Log::Error(kTag, "Sound package " + bundlesFolder + std::string(kSoundPackageName) +
                                    " could not be opened: the game runs without sound effects");
@@ -79,8 +78,7 @@ host::ClipPtr LoadAssetBundles::LoadClip(const std::string& entry) const {
                                    ": that sound stays silent");
         return nullptr;
     }
-    host::Audio* audio = GetHost().audio;
-    host::ClipPtr clip = audio ? audio->LoadClip(entry, *bytes) : nullptr;
+    host::ClipPtr clip = GetHost().audio->LoadClip(entry, *bytes);
     if (!clip)
         host::Log::Error(kTag, "Sound clip " + entry + " of " + soundsBundle->Path() +
                                    " could not be decoded: that sound stays silent");
@@ -97,8 +95,7 @@ std::optional<std::string> LoadAssetBundles::LoadQuestions(std::string_view ques
                                    ", entry " + entry + ")");
         return std::nullopt;
     }
-    const host::Resources* resources = GetHost().resources;
-    if (resources) questionsBundle = resources->OpenPackage(package);
+    questionsBundle = GetHost().resources->OpenPackage(package);
     if (!questionsBundle) {
         host::Log::Error(kTag, "Question package " + bundlesFolder + package +
                                    " could not be opened (entry " + entry + " not read)");

@@ -126,20 +126,15 @@ std::shared_ptr<Quest> QuestionsHolder::GetQuestionForDifficulty(int32_t diff) {
         ReportEmptyDifficulty(diff, "GetQuestionForDifficulty");
         return nullptr;
     }
-    host::Random* random = GetHost().random;
+    host::Random& random = *GetHost().random;
     for (int i = 0; i < n; ++i) {
-        int j = random ? random->Range(i, n) : i;
         // A random source that strays outside [i, n) must not index past the list.
-        j = std::clamp(j, i, n - 1);
+        const int j = std::clamp(random.Range(i, n), i, n - 1);
         std::swap(questionsForDiff[static_cast<size_t>(i)],
                   questionsForDiff[static_cast<size_t>(j)]);
     }
 
-    host::Prefs* prefs = GetHost().prefs;
-    if (!prefs) {
-        host::Log::Error(kTag, "No preferences store: seen counters are not kept");
-        return questionsForDiff.front();
-    }
+    host::Prefs& prefs = *GetHost().prefs;
     int m = 0;
     std::shared_ptr<Quest> candidate;
     // One store lookup per question in the usual case: the sentinel default only costs a
@@ -147,13 +142,13 @@ std::shared_ptr<Quest> QuestionsHolder::GetQuestionForDifficulty(int32_t diff) {
     constexpr int kUnset = std::numeric_limits<int>::min();
     for (const auto& quest : questionsForDiff) {
         const SeenKey key(*quest);
-        int v = prefs->GetInt(key, kUnset);
+        int v = prefs.GetInt(key, kUnset);
         if (v == kUnset) {
-            if (!prefs->HasKey(key)) {
-                prefs->SetInt(key, 1);
+            if (!prefs.HasKey(key)) {
+                prefs.SetInt(key, 1);
                 return quest;
             }
-            v = prefs->GetInt(key);
+            v = prefs.GetInt(key);
         }
         if (m == 0 || v < m) {
             m = v;
@@ -161,7 +156,7 @@ std::shared_ptr<Quest> QuestionsHolder::GetQuestionForDifficulty(int32_t diff) {
         }
     }
     // A counter at the top of the range stays there rather than wrapping round.
-    prefs->SetInt(SeenKey(*candidate), m == std::numeric_limits<int>::max() ? m : m + 1);
+    prefs.SetInt(SeenKey(*candidate), m == std::numeric_limits<int>::max() ? m : m + 1);
     host::Log::Debug(kTag, "Every question of difficulty " + std::to_string(diff) +
                                " has been seen in edition " + Edition());
     if (MainAnalytics::_instance) MainAnalytics::_instance->SendSeenAllQuestions(diff);

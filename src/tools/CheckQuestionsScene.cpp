@@ -18,14 +18,13 @@ constexpr std::string_view kActionPrefix = "CheckQuestionsScene.";
 }  // namespace
 
 void CheckQuestionsScene::Awake() {
-    const host::Settings* settings = GetHost().settings;
-    if (!settings) return;
-    files_ = ToolFiles::FromSettings(*settings);
-    if (databaseName.empty()) databaseName = settings->Get("review.input");
-    if (saveToName.empty()) saveToName = settings->Get("review.output");
-    if (baseToAddName.empty()) baseToAddName = settings->Get("review.base");
-    if (settings->Has("review.startQuestNo"))
-        startQuestNo = settings->GetInt("review.startQuestNo", startQuestNo);
+    const host::Settings& settings = *GetHost().settings;
+    files_ = ToolFiles::FromSettings(settings);
+    if (databaseName.empty()) databaseName = settings.Get("review.input");
+    if (saveToName.empty()) saveToName = settings.Get("review.output");
+    if (baseToAddName.empty()) baseToAddName = settings.Get("review.base");
+    if (settings.Has("review.startQuestNo"))
+        startQuestNo = settings.GetInt("review.startQuestNo", startQuestNo);
 }
 
 void CheckQuestionsScene::Start() {
@@ -40,10 +39,8 @@ void CheckQuestionsScene::Start() {
         };
         keysField->focused = true;
     }
-    if (host::Screen* screen = GetHost().screen) {
-        screen->StartTextInput();
-        textInput_ = true;
-    }
+    GetHost().screen->StartTextInput();
+    textInput_ = true;
 }
 
 void CheckQuestionsScene::Update() {
@@ -55,10 +52,10 @@ void CheckQuestionsScene::Update() {
 }
 
 void CheckQuestionsScene::OnDestroy() {
-    if (textInput_ && GetHost().screen) GetHost().screen->StopTextInput();
+    if (textInput_) GetHost().screen->StopTextInput();
     textInput_ = false;
     if (keysField) keysField->onValueChanged = nullptr;
-    if (GetHost().engine) GetHost().engine->UnregisterActionsWithPrefix(kActionPrefix);
+    GetHost().engine->UnregisterActionsWithPrefix(kActionPrefix);
 }
 
 void CheckQuestionsScene::Bind(host::Binder& bind) {

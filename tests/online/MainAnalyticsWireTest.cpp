@@ -21,6 +21,7 @@
 #include "online/MainAnalytics.h"
 #include "online/MainAnalyticsProbe.h"
 #include "platform/desktop/CurlHttp.h"
+#include "platform/testing/FakeHttp.h"
 #include "platform/testing/MemoryPrefs.h"
 #include "platform/testing/TestHost.h"
 
@@ -99,7 +100,7 @@ class MainAnalyticsWireTest : public ::testing::Test {
     void TearDown() override {
         // The scene goes before the transport it borrowed.
         t.Engine().Shutdown();
-        t.Get().http = nullptr;
+        t.Get().http = t.http.get();
     }
 
     // Frames until the log shows `line` or a few seconds of wall time have passed.
