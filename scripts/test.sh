@@ -2,6 +2,7 @@
 # Installs what is missing, builds, and runs the whole test suite.
 #   scripts/test.sh          the debug build
 #   scripts/test.sh asan     the address + undefined-behaviour sanitizer build
+# The debug build also checks the code's format and clang-tidy findings (scripts/lint-code.sh).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 preset="${1:-debug}"
@@ -19,3 +20,7 @@ ctest --preset "$preset" -j "$jobs"
 # (counts, duplicates, answers, and every text measured against its button in the real font).
 "build/$preset/velquor-tools" check
 "build/$preset/velquor-tools" lint
+# The code itself, once: formatting and clang-tidy over the debug build's compile commands.
+if [ "$preset" = debug ]; then
+  bash "$here/scripts/lint-code.sh" "build/$preset"
+fi

@@ -543,9 +543,8 @@ std::unique_ptr<Element> Build(const json& j,
             return nullptr;
         }
         auto tmpl = std::make_shared<const json>(j["cell"]);
-        std::string gridName = name;
         static_cast<ScrollGrid&>(*e).makeCell = [tmpl, animators,
-                                                 gridName]() -> std::unique_ptr<Element> {
+                                                 gridName = name]() -> std::unique_ptr<Element> {
             std::string why;
             std::unique_ptr<Element> cell = Build(*tmpl, animators, why);
             if (!cell) Log::Error("Layout", "scroll grid '" + gridName + "': cell: " + why);

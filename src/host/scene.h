@@ -34,7 +34,8 @@ class Scene {
     T& Add(std::string name, A&&... args) {
         auto c = std::make_unique<T>(std::forward<A>(args)...);
         T& ref = *c;
-        Adopt(std::move(c), std::move(name));
+        std::unique_ptr<Component> owned = std::move(c);
+        Adopt(std::move(owned), std::move(name));
         return ref;
     }
 

@@ -160,20 +160,16 @@ void Localisation::LoadLang(std::string_view lang) {
 
     std::vector<std::string> ignored;
     for (const auto& [key, value] : root.items()) {
-        if (!IsKey(key)) {
+        // Two keys hold lists of texts; every other key holds one text.
+        const bool listed = key == "answerThink" || key == "quotes";
+        if (!IsKey(key) || !(listed ? value.is_array() : value.is_string())) {
             ignored.push_back(key);
-        } else if (key == "answerThink" || key == "quotes") {
+        } else if (listed) {
             auto& list = key == "answerThink" ? locale.answerThink : locale.quotes;
-            if (!value.is_array()) {
-                ignored.push_back(key);
-                continue;
-            }
             for (const auto& item : value)
                 if (item.is_string()) list.push_back(item.get<std::string>());
-        } else if (value.is_string()) {
-            locale.texts[key] = value.get<std::string>();
         } else {
-            ignored.push_back(key);
+            locale.texts[key] = value.get<std::string>();
         }
     }
     if (!ignored.empty()) {

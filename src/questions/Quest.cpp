@@ -160,7 +160,7 @@ std::optional<QuestJson> ParseWhole(std::string_view text, std::string& error) {
         for (auto element : list) {
             auto where = [&] { return "question " + std::to_string(out.questions.size() + 1); };
             od::value item;
-            if (auto err = std::move(element).get(item))
+            if (auto err = element.get(item))
                 return Fail(error, where() + " is not valid JSON", err);
             od::object record;
             if (auto err = item.get_object().get(record)) {
@@ -506,7 +506,7 @@ class BatchedReader {
         size_t read = 0;
         for (auto element : list) {
             od::value item;
-            if (std::move(element).get(item)) return false;
+            if (element.get(item)) return false;
             od::object record;
             if (item.get_object().get(record)) return false;
             auto quest = std::make_shared<Quest>();

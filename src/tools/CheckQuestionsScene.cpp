@@ -33,7 +33,8 @@ void CheckQuestionsScene::Start() {
         keysField->multiLine = true;  // Enter arrives as a line break: keep
         keysField->onValueChanged = [this](const std::string& typed) {
             if (typed.empty()) return;
-            const std::string keys = typed;
+            // `typed` is the field's own text, emptied when the field is cleared: replay a copy.
+            std::string keys = keysField->Text();
             keysField->SetText("");
             for (char c : keys) OnKey(std::string_view(&c, 1));
         };
@@ -89,16 +90,17 @@ void CheckQuestionsScene::RegisterActions(host::Engine& engine) {
         {"Save", &CheckQuestionsScene::SaveNewDataBase},
         {"Listing", &CheckQuestionsScene::SaveFileForCheck},
     };
-    for (auto [name, op] : operations)
-        engine.RegisterAction(std::string(kActionPrefix) + name,
-                              [this, op](const std::vector<std::string>&) { (this->*op)(); });
+    for (const auto& operation : operations)
+        engine.RegisterAction(
+            std::string(kActionPrefix) + operation.first,
+            [this, op = operation.second](const std::vector<std::string>&) { (this->*op)(); });
 }
 
 void CheckQuestionsScene::SetLabel(host::Label* label, std::string_view text) {
     if (label) label->SetText(text);
 }
 
-void CheckQuestionsScene::SetStatus(std::string text) { SetLabel(statusText, text); }
+void CheckQuestionsScene::SetStatus(std::string_view text) { SetLabel(statusText, text); }
 
 std::string CheckQuestionsScene::CountsText(const QuestJson& kept) {
     std::array<int, 16> counts{};

@@ -86,7 +86,7 @@ class CheckQuestionsScene : public host::Component {
 
  private:
     void NextQuestUnchecked();
-    void SetStatus(std::string text);
+    void SetStatus(std::string_view text);
     void SetLabel(host::Label* label, std::string_view text);
     bool Ready(std::string_view what);
 

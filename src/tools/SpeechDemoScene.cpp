@@ -31,9 +31,10 @@ void SpeechDemoScene::RegisterActions(host::Engine& engine) {
         {"Stop", &SpeechDemoScene::Stop},
         {"Back", &SpeechDemoScene::Back},
     };
-    for (auto [name, op] : operations)
-        engine.RegisterAction(std::string("SpeechDemo.") + name,
-                              [this, op](const std::vector<std::string>&) { (this->*op)(); });
+    for (const auto& operation : operations)
+        engine.RegisterAction(
+            std::string("SpeechDemo.") + operation.first,
+            [this, op = operation.second](const std::vector<std::string>&) { (this->*op)(); });
 }
 
 void SpeechDemoScene::Start() {

@@ -2,12 +2,8 @@
 // desktop transport: what the service actually receives (paths, bodies, and whether the
 // body came chunked or with a declared length) and how real error answers are logged.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <mutex>
@@ -24,6 +20,8 @@
 #include "platform/testing/FakeHttp.h"
 #include "platform/testing/MemoryPrefs.h"
 #include "platform/testing/TestHost.h"
+#include "support/LoopbackServer.h"
+#include "support/RefusingPort.h"
 
 namespace {
 
@@ -41,46 +39,42 @@ class LoopbackService {
                 {req.method, req.path, req.body, req.get_header_value("Content-Type"),
                  req.get_header_value("Transfer-Encoding"), req.has_header("Content-Length")});
         };
-        server_.Post("/call-back/soso.php", [record](const auto& req, auto& res) {
+        httplib::Server& server = server_.Server();
+        server.Post("/call-back/soso.php", [record](const auto& req, auto& res) {
             record(req);
             res.status = 500;
             res.set_content("broken", "text/plain");
         });
-        server_.Post("/call-back/userquestions.php", [record](const auto& req, auto& res) {
+        server.Post("/call-back/userquestions.php", [record](const auto& req, auto& res) {
             record(req);
             res.set_content("ok", "text/plain");
         });
-        server_.Post("/rating/set_player_rating.php", [record](const auto& req, auto& res) {
+        server.Post("/rating/set_player_rating.php", [record](const auto& req, auto& res) {
             record(req);
             res.status = 500;
             res.set_content("db down", "text/plain");
         });
-        server_.Post("/rating/get_data.php", [record](const auto& req, auto& res) {
+        server.Post("/rating/get_data.php", [record](const auto& req, auto& res) {
             record(req);
             res.set_content(R"({"getData":[{"id":"7","playerId":"p-1","nickname":"Ода"}]})",
                             "application/json");
         });
-        server_.Get("/call-back/admin.php", [record](const auto& req, auto& res) {
+        server.Get("/call-back/admin.php", [record](const auto& req, auto& res) {
             record(req);
             res.set_content("feedback list", "text/plain");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        server_.Start();
     }
-    ~LoopbackService() {
-        server_.stop();
-        thread_.join();
-    }
-    int Port() const { return port_; }
+    // Before the requests its handlers record into go.
+    ~LoopbackService() { server_.Stop(); }
+    int Port() const { return server_.Port(); }
     std::vector<Received> Requests() {
         std::lock_guard<std::mutex> lock(mutex_);
         return received_;
     }
 
  private:
-    httplib::Server server_;
-    int port_ = -1;
-    std::thread thread_;
+    test_support::LoopbackServer server_;
     std::mutex mutex_;
     std::vector<Received> received_;
 };
@@ -168,21 +162,9 @@ TEST_F(MainAnalyticsWireTest, ReadsLogWhatTheServiceAnswers) {
 }
 
 TEST_F(MainAnalyticsWireTest, RefusedConnectionIsLoggedAndNothingElseHappens) {
-    // A port nobody listens on: bound by the system, then let go.
-    int deadPort = 0;
-    {
-        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        ASSERT_GE(fd, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-        ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-        deadPort = ntohs(addr.sin_port);
-        ::close(fd);
-    }
-    t.settings.Set("web.baseAddress", "http://127.0.0.1:" + std::to_string(deadPort));
+    test_support::RefusingPort dead;
+    ASSERT_NE(dead.Port(), 0);
+    t.settings.Set("web.baseAddress", "http://127.0.0.1:" + std::to_string(dead.Port()));
     auto& scene =
         t.NewScene("Game2", [](host::Scene& s) { s.Add<MainAnalytics>("MainAnalytics"); });
     auto* offline = scene.Get<MainAnalytics>();

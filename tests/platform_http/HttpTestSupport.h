@@ -2,69 +2,27 @@
 // Loopback servers and a frame-like poll loop for the HTTP, ping and reachability tests.
 
 #include <arpa/inet.h>
-#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
-#include <utility>
+#include <vector>
 
 #include "host/http.h"
 #include "host/log.h"
+#include "support/LoopbackServer.h"
+#include "support/RefusingPort.h"
 
 namespace http_test {
 
-// A cpp-httplib server on 127.0.0.1 at a port the kernel picks, serving from its own thread.
-// Register handlers on Server() first, then Start().
-class LoopbackServer {
- public:
-    explicit LoopbackServer(
-        std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>())
-        : server_(std::move(server)) {
-        // Enough workers for every connection a test opens at once, and idle keep-alive
-        // connections released quickly, so stopping never waits on a parked worker.
-        server_->new_task_queue = [] { return new httplib::ThreadPool(48); };
-        server_->set_keep_alive_timeout(1);
-        server_->set_tcp_nodelay(true);
-    }
-    ~LoopbackServer() { Stop(); }
-    LoopbackServer(const LoopbackServer&) = delete;
-    LoopbackServer& operator=(const LoopbackServer&) = delete;
-
-    httplib::Server& Server() { return *server_; }
-
-    bool Start() {
-        port_ = server_->bind_to_any_port("127.0.0.1");
-        if (port_ <= 0) return false;
-        thread_ = std::thread([this] { server_->listen_after_bind(); });
-        for (int i = 0; i < 500 && !server_->is_running(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return server_->is_running();
-    }
-
-    void Stop() {
-        if (!thread_.joinable()) return;
-        server_->stop();
-        thread_.join();
-    }
-
-    int Port() const { return port_; }
-    std::string Url(std::string_view path = "/", std::string_view scheme = "http") const {
-        return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_) + std::string(path);
-    }
-
- private:
-    std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
-    int port_ = 0;
-};
+using test_support::LoopbackServer;
+using test_support::RefusingPort;
 
 // Holds handlers back until released, so a test can keep a request in flight as long as it
 // needs. Released at the latest by its destructor, so a server can always stop.
@@ -93,32 +51,6 @@ class Gate {
     std::condition_variable changed_;
     bool released_ = false;
     int arrived_ = 0;
-};
-
-// A loopback port where a connection is refused: bound, never listening, kept for the test's
-// life so nothing else can take it.
-class RefusingPort {
- public:
-    RefusingPort() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof a;
-        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length) == 0)
-            port_ = ntohs(a.sin_port);
-    }
-    ~RefusingPort() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    RefusingPort(const RefusingPort&) = delete;
-    RefusingPort& operator=(const RefusingPort&) = delete;
-    uint16_t Port() const { return port_; }
-
- private:
-    int fd_ = -1;
-    uint16_t port_ = 0;
 };
 
 // A loopback listener. With `silent`, its accept queue is filled at once and never served, so

@@ -1,9 +1,5 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +16,8 @@
 #include "ServiceTestSupport.h"
 #include "platform/desktop/CurlHttp.h"
 #include "platform/desktop/HttpPlayerBackend.h"
+#include "support/LoopbackServer.h"
+#include "support/RefusingPort.h"
 
 namespace {
 
@@ -37,25 +35,20 @@ class BackendServer {
     enum class Misbehave { No, Error500, PlainText503, NotJson, LoginWithoutToken };
 
     BackendServer() {
-        server_.new_task_queue = [] { return new httplib::ThreadPool(8); };
-        server_.set_keep_alive_timeout(1);
-        server_.Post(R"(/backend/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+        httplib::Server& server = server_.Server();
+        server.Post(R"(/backend/.*)", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(mutex_);
             seen_.push_back({req.path, req.get_header_value("Authorization"),
                              req.get_header_value("Content-Type")});
             Handle(req, res);
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        for (int i = 0; i < 500 && !server_.is_running(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        server_.Start();
     }
-    ~BackendServer() {
-        server_.stop();
-        if (thread_.joinable()) thread_.join();
-    }
+    // Before the state its handlers use goes.
+    ~BackendServer() { server_.Stop(); }
 
-    std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    bool Serving() const { return server_.Port() > 0; }
+    std::string Base() const { return server_.Url(""); }
     std::vector<Seen> SeenRequests() {
         std::lock_guard lock(mutex_);
         return seen_;
@@ -191,9 +184,7 @@ class BackendServer {
         Reply(res, 200, answer);
     }
 
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
+    test_support::LoopbackServer server_;
     std::mutex mutex_;
     std::vector<Seen> seen_;
     Misbehave misbehave_ = Misbehave::No;
@@ -272,23 +263,11 @@ class LoopbackClient : public host::Http {
     std::vector<host::RequestPtr> queue_;
 };
 
-// A port on which nothing listens.
-int ClosedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
 // Each test runs against the desktop client and the loopback client.
 class HttpPlayerBackendTest : public ::testing::TestWithParam<std::string> {
  protected:
     void SetUp() override {
+        ASSERT_TRUE(server.Serving());
         if (GetParam() == "curl") {
             http = std::make_unique<desktop::CurlHttp>();
             // The host interface's default Send() refuses custom requests at once: the desktop
@@ -482,7 +461,9 @@ TEST_P(HttpPlayerBackendTest, ServerFailuresGiveAClearErrorAndKeepTheState) {
 }
 
 TEST_P(HttpPlayerBackendTest, AnUnreachableServerFailsEveryCallAndPlayGoesOn) {
-    auto backend = Backend("http://127.0.0.1:" + std::to_string(ClosedPort()));
+    test_support::RefusingPort refusing;
+    ASSERT_NE(refusing.Port(), 0);
+    auto backend = Backend("http://127.0.0.1:" + std::to_string(refusing.Port()));
     host::LoginResult login = LoginDevice(*backend, "device-1");
     EXPECT_FALSE(login.success);
     EXPECT_EQ(login.error.rfind("backend unreachable: ", 0), 0u) << login.error;

@@ -202,7 +202,7 @@ bool EspeakSpeech::StartEngine(const std::string& voice, const std::string& data
     return true;
 }
 
-void EspeakSpeech::Worker(std::string voice, std::string dataPath) {
+void EspeakSpeech::Worker(const std::string& voice, const std::string& dataPath) {
     Result init;
     init.init = true;
     bool started = StartEngine(voice, dataPath, init);

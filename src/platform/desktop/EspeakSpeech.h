@@ -78,7 +78,7 @@ class EspeakSpeech : public host::Speech {
         host::ClipPtr clip;
     };
 
-    void Worker(std::string voice, std::string dataPath);
+    void Worker(const std::string& voice, const std::string& dataPath);
     bool StartEngine(const std::string& voice, const std::string& dataPath, Result& result);
     void Flush();
 

@@ -89,7 +89,7 @@ HttpPlayerBackend::Answer HttpPlayerBackend::Read(const host::WebRequest& r) {
     return a;
 }
 
-void HttpPlayerBackend::Call(const std::string& path, nlohmann::json body, bool needsLogin,
+void HttpPlayerBackend::Call(const std::string& path, const nlohmann::json& body, bool needsLogin,
                              Then then) {
     std::string error;
     if (base_.empty())
@@ -97,7 +97,7 @@ void HttpPlayerBackend::Call(const std::string& path, nlohmann::json body, bool 
     else if (needsLogin && sessionToken_.empty())
         error = kNotLoggedIn;
     if (!error.empty()) {
-        ready_.push_back([then = std::move(then), error] {
+        ready_.emplace_back([then = std::move(then), error] {
             Answer a;
             a.error = error;
             then(a);
@@ -114,7 +114,7 @@ void HttpPlayerBackend::Call(const std::string& path, nlohmann::json body, bool 
     if (needsLogin) request->headers.emplace_back("Authorization", "Bearer " + sessionToken_);
     host::RequestPtr sent = http_.Send(request);
     if (!sent) {
-        ready_.push_back([then = std::move(then)] {
+        ready_.emplace_back([then = std::move(then)] {
             Answer a;
             a.error = "backend unreachable: the HTTP client took no request";
             then(a);
@@ -147,7 +147,7 @@ void HttpPlayerBackend::Poll() {
 void HttpPlayerBackend::Login(const char* member, const std::string& id, bool createAccount,
                               LoginCallback done) {
     if (id.empty()) {
-        ready_.push_back([done = std::move(done), member] {
+        ready_.emplace_back([done = std::move(done), member] {
             host::LoginResult r;
             r.error = std::string("no ") + member + " to log in with";
             if (done) done(r);
@@ -155,7 +155,7 @@ void HttpPlayerBackend::Login(const char* member, const std::string& id, bool cr
         return;
     }
     nlohmann::json body = {{member, id}, {"createAccount", createAccount}, {"titleId", titleId_}};
-    Call("/backend/login", std::move(body), false, [this, done = std::move(done)](const Answer& a) {
+    Call("/backend/login", body, false, [this, done = std::move(done)](const Answer& a) {
         host::LoginResult r;
         r.success = a.success;
         r.error = a.error;
@@ -190,8 +190,9 @@ void HttpPlayerBackend::LoginWithCustomId(const std::string& customId, bool crea
     Login("customId", customId, createAccount, std::move(done));
 }
 
-void HttpPlayerBackend::Simple(const std::string& path, nlohmann::json body, ResultCallback done) {
-    Call(path, std::move(body), true, [done = std::move(done)](const Answer& a) {
+void HttpPlayerBackend::Simple(const std::string& path, const nlohmann::json& body,
+                               ResultCallback done) {
+    Call(path, body, true, [done = std::move(done)](const Answer& a) {
         if (done) done(host::BackendResult{a.success, a.error});
     });
 }
@@ -258,9 +259,9 @@ void HttpPlayerBackend::GetPlayerStatistics(StatisticsCallback done) {
          });
 }
 
-void HttpPlayerBackend::Leaderboard(const std::string& path, nlohmann::json body,
+void HttpPlayerBackend::Leaderboard(const std::string& path, const nlohmann::json& body,
                                     LeaderboardCallback done) {
-    Call(path, std::move(body), true, [done = std::move(done)](const Answer& a) {
+    Call(path, body, true, [done = std::move(done)](const Answer& a) {
         host::LeaderboardResult r;
         r.success = a.success;
         r.error = a.error;
@@ -294,7 +295,7 @@ void HttpPlayerBackend::GetLeaderboard(const std::string& statistic, int startPo
                            {"startPosition", std::max(0, startPosition)},
                            {"maxResults", maxResults}};
     if (version) body["version"] = *version;
-    Leaderboard("/backend/leaderboard/get", std::move(body), std::move(done));
+    Leaderboard("/backend/leaderboard/get", body, std::move(done));
 }
 
 void HttpPlayerBackend::GetLeaderboardAroundPlayer(const std::string& statistic, int maxResults,

@@ -60,10 +60,10 @@ class HttpPlayerBackend : public host::PlayerBackend {
     };
     using Then = std::function<void(const Answer&)>;
 
-    void Call(const std::string& path, nlohmann::json body, bool needsLogin, Then then);
+    void Call(const std::string& path, const nlohmann::json& body, bool needsLogin, Then then);
     void Login(const char* member, const std::string& id, bool createAccount, LoginCallback done);
-    void Simple(const std::string& path, nlohmann::json body, ResultCallback done);
-    void Leaderboard(const std::string& path, nlohmann::json body, LeaderboardCallback done);
+    void Simple(const std::string& path, const nlohmann::json& body, ResultCallback done);
+    void Leaderboard(const std::string& path, const nlohmann::json& body, LeaderboardCallback done);
     static Answer Read(const host::WebRequest& request);
 
     struct InFlight {

@@ -195,7 +195,7 @@ host::PushPostResult LocalPush::Accept(const std::string& jsonBody) {
 void LocalPush::PostNotification(const std::string& jsonBody, PostCallback done) {
     host::PushPostResult result = Accept(jsonBody);
     if (!result.success) host::Log::Warning(kTag, "notification not posted: " + result.error);
-    answers_.push_back([done = std::move(done), result = std::move(result)] {
+    answers_.emplace_back([done = std::move(done), result = std::move(result)] {
         if (done) done(result);
     });
 }

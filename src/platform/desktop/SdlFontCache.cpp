@@ -26,7 +26,7 @@ std::string_view SdlFontCache::FileName(host::Font face) {
     return "";
 }
 
-SdlFontCache::SdlFontCache(std::vector<std::string> dataFolders) {
+SdlFontCache::SdlFontCache(const std::vector<std::string>& dataFolders) {
     // SDL_ttf counts its users: each cache holds one reference.
     if (TTF_Init() != 0) {
         host::Log::Error("Screen", std::string("fonts unavailable: ") + TTF_GetError());

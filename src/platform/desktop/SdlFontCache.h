@@ -16,7 +16,7 @@ namespace desktop {
 class SdlFontCache {
  public:
     // Looks for fonts/<file>.ttf in each folder in turn.
-    explicit SdlFontCache(std::vector<std::string> dataFolders);
+    explicit SdlFontCache(const std::vector<std::string>& dataFolders);
     ~SdlFontCache();
     SdlFontCache(const SdlFontCache&) = delete;
     SdlFontCache& operator=(const SdlFontCache&) = delete;

@@ -52,17 +52,17 @@ host::InputEvent Pointer(host::InputEvent::Type type, const host::Rect& viewport
 
 }  // namespace
 
-SdlScreen::SdlScreen(SdlScreenOptions o) : resources_(o.resources) {
+SdlScreen::SdlScreen(const SdlScreenOptions& o) : resources_(o.resources) {
     folders_ = o.dataFolders;
     if (folders_.empty()) {
 #ifdef VELQUOR_GEN_DATA_DIR
-        folders_.push_back(VELQUOR_GEN_DATA_DIR);
+        folders_.emplace_back(VELQUOR_GEN_DATA_DIR);
 #endif
 #ifdef VELQUOR_SOURCE_DATA_DIR
-        folders_.push_back(VELQUOR_SOURCE_DATA_DIR);
+        folders_.emplace_back(VELQUOR_SOURCE_DATA_DIR);
 #endif
 #ifdef VELQUOR_INSTALL_DATA_DIR
-        folders_.push_back(VELQUOR_INSTALL_DATA_DIR);
+        folders_.emplace_back(VELQUOR_INSTALL_DATA_DIR);
 #endif
     }
     int imgFlags = IMG_INIT_PNG | IMG_INIT_JPG;

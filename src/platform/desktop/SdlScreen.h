@@ -33,7 +33,7 @@ struct SdlScreenOptions {
 
 class SdlScreen : public host::Screen {
  public:
-    explicit SdlScreen(SdlScreenOptions options);
+    explicit SdlScreen(const SdlScreenOptions& options);
     ~SdlScreen() override;
     SdlScreen(const SdlScreen&) = delete;
     SdlScreen& operator=(const SdlScreen&) = delete;

@@ -29,7 +29,13 @@ bool IsDamage(int rc) {
 SqlitePrefs::SqlitePrefs(const std::string& path) { Open(path); }
 
 SqlitePrefs::~SqlitePrefs() {
-    if (db_) Save();
+    // A flush that throws (no memory for a message) must not end the program from a
+    // destructor: the changes are lost, as after any failed flush, and the file stays as its
+    // last commit left it. Named in full: from a destructor no override could run anyway.
+    try {
+        if (db_) SqlitePrefs::Save();
+    } catch (...) {
+    }
     Close();
 }
 

@@ -57,7 +57,7 @@ std::optional<std::string> FakePlayerBackend::Failure(bool needsLogin) {
     return std::nullopt;
 }
 
-void FakePlayerBackend::Login(LoginCall call, LoginCallback done) {
+void FakePlayerBackend::Login(const LoginCall& call, LoginCallback done) {
     logins.push_back(call);
     host::LoginResult r;
     if (auto failure = Failure(false)) {
@@ -92,8 +92,8 @@ void FakePlayerBackend::LoginWithCustomId(const std::string& customId, bool crea
     Login({false, customId, createAccount}, std::move(done));
 }
 
-void FakePlayerBackend::Simple(std::optional<std::string> failure, std::function<void()> apply,
-                               ResultCallback done) {
+void FakePlayerBackend::Simple(const std::optional<std::string>& failure,
+                               const std::function<void()>& apply, ResultCallback done) {
     host::BackendResult r{!failure, failure.value_or(std::string())};
     if (r.success) apply();
     Later([r, done = std::move(done)] {

@@ -88,8 +88,8 @@ class FakePlayerBackend : public host::PlayerBackend {
  private:
     // The failure a call meets now, if any (offline, a scripted failure, not logged in).
     std::optional<std::string> Failure(bool needsLogin);
-    void Login(LoginCall call, LoginCallback done);
-    void Simple(std::optional<std::string> failure, std::function<void()> apply,
+    void Login(const LoginCall& call, LoginCallback done);
+    void Simple(const std::optional<std::string>& failure, const std::function<void()>& apply,
                 ResultCallback done);
     void Later(std::function<void()> fn) { pending_.push_back(std::move(fn)); }
 

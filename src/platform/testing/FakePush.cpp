@@ -12,7 +12,7 @@ void FakePush::FailNextPosts(int count, std::string response) {
 }
 
 void FakePush::OpenNotification(host::OpenedNotification notification) {
-    pending_.push_back([this, n = std::move(notification)] {
+    pending_.emplace_back([this, n = std::move(notification)] {
         if (openedHandler_) openedHandler_(n);
     });
 }
@@ -51,7 +51,7 @@ void FakePush::PostNotification(const std::string& jsonBody, PostCallback done) 
         r.response = R"({"id":")" + std::to_string(nextId_++) + R"(","recipients":1})";
     }
     posts.push_back({jsonBody, r.success});
-    pending_.push_back([r = std::move(r), done = std::move(done)] {
+    pending_.emplace_back([r = std::move(r), done = std::move(done)] {
         if (done) done(r);
     });
 }
