@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "money/MoneyFormatter.h"
-#include "money/MoneyLadder.h"
 #include "host/log.h"
 #include "localisation/Localisation.h"
+#include "money/MoneyFormatter.h"
+#include "money/MoneyLadder.h"
 
 namespace {
 
