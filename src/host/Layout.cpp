@@ -760,6 +760,22 @@ struct Loader {
     }
 
     // {"use": "answerButton", "id": "answerB", "rect": {...}, "set": {"answerBLetter": {...}}}
+    // Lays the fields of `over` (styles resolved) over the element `out`, field by field; the
+    // children of `over` come after those `out` has.
+    bool Overlay(const json& over, json& out, std::string& err) {
+        json styled;
+        if (!WithStyles(over, styled, err)) return false;
+        json extra = styled.contains("children") ? styled["children"] : json::array();
+        styled.erase("children");
+        out.merge_patch(styled);
+        for (auto& c : extra) {
+            json rc;
+            if (!Resolve(c, rc, err)) return false;
+            out["children"].push_back(std::move(rc));
+        }
+        return true;
+    }
+
     bool Place(const json& in, json& out, std::string& err) {
         std::string use;
         if (!ReadText(in["use"], use)) {
@@ -802,16 +818,7 @@ struct Loader {
             }
         json over = in;
         for (const char* key : {"use", "id", "set"}) over.erase(key);
-        json styled;
-        if (!WithStyles(over, styled, err)) return false;
-        json extra = styled.contains("children") ? styled["children"] : json::array();
-        styled.erase("children");
-        out.merge_patch(styled);
-        for (auto& c : extra) {
-            json rc;
-            if (!Resolve(c, rc, err)) return false;
-            out["children"].push_back(std::move(rc));
-        }
+        if (!Overlay(over, out, err)) return false;
         if (!in.contains("set")) return true;
         if (!in["set"].is_object()) {
             err = "\"set\" must map element names to fields";
@@ -881,17 +888,7 @@ struct Loader {
             // children come after the included ones.
             json over = in;
             over.erase("include");
-            json styled;
-            if (!WithStyles(over, styled, err)) return false;
-            json extra = styled.contains("children") ? styled["children"] : json::array();
-            styled.erase("children");
-            out.merge_patch(styled);
-            for (auto& c : extra) {
-                json rc;
-                if (!Resolve(c, rc, err)) return false;
-                out["children"].push_back(std::move(rc));
-            }
-            return true;
+            return Overlay(over, out, err);
         }
         if (!WithStyles(in, out, err)) {
             err = "element '" + NameOf(in) + "': " + err;
