@@ -32,7 +32,6 @@
 #include "game/TakeMoneyWindow.h"
 #include "game/TutorialWindow.h"
 #include "host/component.h"
-#include "host/routines.h"
 #include "host/screen.h"
 
 namespace host {
