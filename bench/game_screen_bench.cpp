@@ -272,7 +272,7 @@ void BM_GameFrameLadderAnimating(benchmark::State& state) {
             g.t.RunFrames(1);
         },
         true);
-    state.counters["rung"] = g.ui->progressQuestNo;
+    state.counters["rung"] = g.ui->ladder.progressQuestNo;
 }
 BENCHMARK(BM_GameFrameLadderAnimating)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -37,15 +37,18 @@
 
 namespace {
 
-// Loads a layout into the scene's root; on failure the scene shows what went wrong instead
-// of an empty frame.
+// Loads a layout into the scene's root, handing its named style blocks to `styles` when
+// given; on failure the scene shows what went wrong instead of an empty frame.
 host::Element* LoadLayout(host::Scene& scene, const host::AnimatorLibrary& animators,
-                          const char* name) {
-    std::string error;
-    host::Element* e = host::Layout::LoadInto(
-        scene.Root(), host::Layout::FromResources(*scene.GetHost().resources), name, &animators,
-        &error);
-    if (!e) {
+                          const char* name, GameStyles::Blocks* styles = nullptr) {
+    host::LayoutResult loaded = host::Layout::Load(
+        host::Layout::FromResources(*scene.GetHost().resources), name, &animators);
+    host::Element* e = nullptr;
+    if (loaded.Ok()) {
+        e = &scene.Root().AddChild(std::move(loaded.root));
+        if (styles) *styles = std::move(loaded.styles);
+    } else {
+        const std::string& error = loaded.error;
         host::Log::Error("Scenes", "scene \"" + scene.Name() + "\" cannot be built: " + error);
         auto& panel = scene.Root().Add<host::Image>("sceneError");
         panel.anchorMin = {0, 0};
@@ -90,12 +93,14 @@ void BuildLoading(host::Scene& scene, const host::AnimatorLibrary& animators) {
 void AddGameScreens(host::Scene& scene, const host::AnimatorLibrary& animators,
                     GameSceneParts& parts) {
     host::Engine& engine = scene.GetEngine();
-    parts.gameRoot = LoadLayout(scene, animators, "game");
+    GameStyles::Blocks gameStyles;
+    parts.gameRoot = LoadLayout(scene, animators, "game", &gameStyles);
     parts.windowsRoot = parts.gameRoot ? LoadLayout(scene, animators, "game_windows") : nullptr;
     if (!parts.windowsRoot) return;
     GameUI& ui = *parts.ui;
     host::Binder gameBind(*parts.gameRoot, "game");
     host::Binder windowsBind(*parts.windowsRoot, "game_windows");
+    ui.UseStyles(std::move(gameStyles));
     ui.Bind(gameBind);
     ui.BindWindows(windowsBind);
     ui.RegisterActions(engine);
@@ -112,7 +117,7 @@ void AddGameScreens(host::Scene& scene, const host::AnimatorLibrary& animators,
     // Each firework effect of the result screen has its own sounds, filled from the sound
     // package when the loader starts.
     for (host::ParticleEffect* fx :
-         {ui.elements.fireworksParticles1, ui.elements.fireworksParticles2}) {
+         {ui.result.elements.fireworksParticles1, ui.result.elements.fireworksParticles2}) {
         if (!fx) continue;
         auto& fxSound = scene.Add<ParticlesSound>(fx->Name() + "Sound");
         fxSound.emitter = fx;
@@ -139,7 +144,7 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     p.mainMenu = &scene.Add<MainMenu>("MainMenu");
     p.sound = &scene.Add<SoundControl>("SoundControl");
     p.logic = &scene.Add<GameLogic>("GameLogic");
-    p.ui = &scene.Add<GameUI>("GameUI");
+    p.ui = &scene.Add<GameUI>("GameUI", *p.logic);
     p.menu = &scene.Add<MenuUI>("MenuUI");
     p.promo = &scene.Add<AdvertismentLogic>("AdvertismentLogic");
     p.wheel = &scene.Add<Roulette>("Roulette");
@@ -160,7 +165,6 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     p.logic->mpLogic = p.mp;
     p.logic->soundScript = p.sound;
     p.ui->menuUiScript = p.menu;
-    p.ui->logicScript = p.logic;
     p.ui->soundScript = p.sound;
     p.mp->logicScript = p.logic;
     p.mainMenu->gameLogic = p.logic;

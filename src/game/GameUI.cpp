@@ -6,6 +6,7 @@
 #include "audio/SoundControl.h"
 #include "engagement/AdsSingleton.h"
 #include "game/GameLogic.h"
+#include "game/ViewWrites.h"
 #include "host/animator.h"
 #include "host/engine.h"
 #include "host/host.h"
@@ -15,25 +16,18 @@
 #include "host/random.h"
 #include "localisation/Localisation.h"
 #include "money/MoneyFormatter.h"
-#include "progression/GameStats.h"
 
 namespace {
 
 constexpr std::string_view kTag = "GameUI";
 
-std::string Localised(std::string_view key) {
-    return Localisation::_instance ? Localisation::_instance->GetLocalisedValue(key)
-                                   : std::string();
-}
-
-std::string ReplaceAmount(std::string text, int32_t amount) {
-    const std::string money = MoneyFormatter::GetMoneyString(amount);
-    if (auto at = text.find("%d"); at != std::string::npos)
-        text.replace(at, 2, money);
-    else
-        text += (text.empty() ? "" : " ") + money;
-    return text;
-}
+using view_writes::Localised;
+using view_writes::SetEffect;
+using view_writes::SetShown;
+using view_writes::SetText;
+using view_writes::SetUsable;
+using view_writes::Trigger;
+using view_writes::Window;
 
 const char* PictureName(GameUI::AnswerPicture p) {
     switch (p) {
@@ -52,36 +46,6 @@ const char* PictureName(GameUI::AnswerPicture p) {
 }
 
 bool ValidAnswer(int n) { return n >= 1 && n <= 4; }
-
-void Trigger(host::Animator* animator, std::string_view trigger) {
-    if (animator) animator->SetTrigger(trigger);
-}
-
-void Window(host::Animator* animator, bool show) { Trigger(animator, show ? "Show" : "Hide"); }
-
-void SetShown(host::Element* e, bool shown) {
-    if (e && e->Active() != shown) e->SetActive(shown);
-}
-
-void SetText(host::Label* label, std::string_view text) {
-    if (label) label->SetText(text);
-}
-
-void SetUsable(host::Button* button, bool usable) {
-    if (button && button->IsInteractable() != usable) button->SetInteractable(usable);
-}
-
-void SetEffect(host::ParticleEffect* effect, bool on) {
-    if (!effect) return;
-    if (on) {
-        SetShown(effect, true);
-        if (!effect->IsEmitting()) effect->Play();
-    } else {
-        effect->Stop();
-        effect->Clear();
-        SetShown(effect, false);
-    }
-}
 
 // The style an answer button wears for its picture; its letter and its text wear the same
 // name followed by "Letter" and "Text".
@@ -155,7 +119,7 @@ void CollectLabels(host::Element& e, std::vector<host::Label*>& out) {
 
 }  // namespace
 
-bool GameUI::Multiplayer() const { return logicScript && logicScript->multiplayer; }
+bool GameUI::Multiplayer() const { return logicScript.multiplayer; }
 
 void GameUI::Bind(host::Binder& b) {
     Elements& el = elements;
@@ -183,9 +147,6 @@ void GameUI::Bind(host::Binder& b) {
         a.brainoiObj = b.Bind<host::Element>(n + "BrainoiObj");
         a.avatarObj = b.Bind<host::Element>(n + "AvatarObj");
         a.avatarImage = b.Bind<host::Image>(n + "AvatarImage");
-        static constexpr const char* kBars[] = {"a", "b", "c", "d"};
-        el.zalBars[i] = b.Bind<host::Image>(std::string(kBars[i]) + "Rect");
-        el.zalLabels[i] = b.Bind<host::Label>(std::string(kBars[i]) + "Percantage");
     }
     static constexpr std::pair<const char*, const char*> kSlots[] = {
         {"fiftyButton", "Fifty"},
@@ -204,15 +165,8 @@ void GameUI::Bind(host::Binder& b) {
          {"secondChanceSprite", "replaceQuestionSprite", "freezeTimerSprite", "eyeSprite"})
         b.Bind<host::Element>(std::string("chanceButtonImage/") + sprite);
     el.secondChanceImage = b.Bind<host::Element>("secondChanceImage");
-    el.questionZalText = b.Bind<host::Label>("questionZalText");
-    el.zalOkButton = b.Bind<host::Button>("zalOkButton");
-    el.zalWindow = b.BindAnimator("zalWindow");
-    el.callWindow = b.BindAnimator("callWindow");
-    el.callQuestText = b.Bind<host::Label>("callQuestText");
-    el.callText = b.Bind<host::Label>("callText");
-    el.callAnswerText = b.Bind<host::Label>("callAnswerText");
-    el.callOkButton = b.Bind<host::Button>("callOkButton");
-    el.callParticles = b.Bind<host::ParticleEffect>("callParticles");
+    poll.Bind(b);
+    call.Bind(b);
     el.gameIconObj = b.Bind<host::Element>("gameIconObj");
     el.mpInGameUI = b.Bind<host::Element>("mpInGameUI");
     el.topButtons = {b.Bind<host::Button>("menuButton"), b.Bind<host::Button>("moneyButton"),
@@ -224,36 +178,13 @@ void GameUI::Bind(host::Binder& b) {
     el.timerImage = b.Bind<host::Image>("timerImage");
     el.timerText = b.Bind<host::Label>("timerText");
     el.multiplayerTimerObj = b.Bind<host::Element>("multiplayerTimerObj");
-    el.endGameButtonAnimator = b.BindAnimator("endGameButtonObj");
-    el.badQuestButtonAnimator = b.BindAnimator("badQuestButtonObj");
-    el.continueGameAdAnimator = b.BindAnimator("continueGameAdObj");
-    el.continueGameFbAnimator = b.BindAnimator("continueGameFbObj");
-    el.continueGameTimerObj = b.Bind<host::Element>("continueGameTimerObj");
-    el.continueGameTimerText = b.Bind<host::Label>("continueGameTimerText");
-    el.likeHolder = b.Bind<host::Element>("likeHolder");
-    for (size_t i = 0; i < 3; ++i) {
-        const std::string suffix = i == 0 ? "" : std::to_string(i + 1);
-        el.likeButtons[i] = b.Bind<host::Button>("likeButton" + suffix);
-        el.dislikeButtons[i] = b.Bind<host::Button>("dislikeButton" + suffix);
-    }
-    el.takeMoneyAnimator = b.BindAnimator("takeMoneyWindow");
-    el.takeMoneyText = b.Bind<host::Label>("takeMoneyText");
+    endButtons.Bind(b);
+    takeMoney.Bind(b);
     ladder.Bind(b);
-    el.alertAnimator = b.BindAnimator("resultWindow");
-    el.replayButton = b.Bind<host::Button>("replayButton");
-    el.winText = b.Bind<host::Label>("winText");
-    el.winImage = b.Bind<host::Image>("winImage");
-    el.winImageCore = b.Bind<host::Image>("winImageCore");
-    el.winImageMark = b.Bind<host::Label>("winImageMark");
-    el.winImageStar = b.Bind<host::Element>("winImageStar");
-    el.moneyParticles = b.Bind<host::ParticleEffect>("moneyParticles");
-    el.fireworksParticles1 = b.Bind<host::ParticleEffect>("fireworksParticles1");
-    el.fireworksParticles2 = b.Bind<host::ParticleEffect>("fireworksParticles2");
-    el.quoteText = b.Bind<host::Label>("quoteText");
-    el.badQuestWindowAnimator = b.BindAnimator("badQuestWindow");
-    el.commentField = b.Bind<host::InputField>("commentField");
+    result.Bind(b);
+    badQuestion.Bind(b);
     el.insurancePopup = b.BindAnimator("insurancePopup");
-    el.tutorialWindow = b.BindAnimator("tutorialWindow");
+    tutorial.Bind(b);
     el.dailyChallengeNotice = b.BindAnimator("dailyChallengeNotice");
     el.dailyRulesText = b.Bind<host::Label>("dailyRulesText");
     el.dailyCloseText = b.Bind<host::Label>("dailyCloseText");
@@ -262,28 +193,18 @@ void GameUI::Bind(host::Binder& b) {
 
     el.labels.clear();
     if (el.root) CollectLabels(*el.root, el.labels);
-    styles_.Load(*GetHost().resources, "game");
     drawnPicture_ = {};
     drawnPercentYellow_ = {};
-    drawnLikeChoice_.reset();
-    drawnResultLoose_.reset();
-    if (el.commentField) {
-        el.commentField->onValueChanged = [this](const std::string& text) { commentField = text; };
-    }
     LoadLangValues();
     Refresh();
 }
 
+void GameUI::UseStyles(GameStyles::Blocks blocks) { styles_.Use(std::move(blocks)); }
+
 void GameUI::BindWindows(host::Binder& b) {
-    Elements& el = elements;
-    el.statsWindow = b.BindAnimator("statsWindow");
-    for (size_t i = 0; i < el.statsValues.size(); ++i)
-        el.statsValues[i] = b.Bind<host::Label>("statsValue" + std::to_string(i + 1));
-    el.levelAlert = b.BindAnimator("levelAlert");
-    el.newLevelAnimation = b.BindAnimator("newLevelAnimation");
-    el.levelAlertLevel = b.Bind<host::Label>("levelAlertLevel");
-    el.levelAlertSpins = b.Bind<host::Label>("levelAlertSpins");
-    if (auto* windows = b.Bind<host::Element>("GameWindows")) CollectLabels(*windows, el.labels);
+    stats.Bind(b);
+    if (auto* windows = b.Bind<host::Element>("GameWindows"))
+        CollectLabels(*windows, elements.labels);
     LoadLangValues();
 }
 
@@ -314,35 +235,8 @@ void GameUI::RegisterActions(host::Engine& engine) {
     withFlag("ShowGame", &GameUI::ShowGame);
 }
 
-void GameUI::ConnectStats(GameStats& stats, host::Engine& engine) {
-    engine.UnregisterActionsWithPrefix("GameStats.");
-    engine.RegisterAction("GameStats.ShowStatsWindow", [&stats](const std::vector<std::string>& a) {
-        stats.ShowStatsWindow(a.empty() || a[0] != "false");
-    });
-    engine.RegisterAction("GameStats.ShowLevelAlertWindow",
-                          [&stats](const std::vector<std::string>& a) {
-                              stats.ShowLevelAlertWindow(a.empty() || a[0] != "false");
-                          });
-    stats.view.statsWindow = [this](bool show, const GameStats::StatsTexts& t) {
-        const std::string* values[] = {&t.level,         &t.totalAnswered,
-                                       &t.rightAnswered, &t.wrongAnswered,
-                                       &t.rightPercent,  &t.gamesPlayed,
-                                       &t.gamesWon,      &t.duelsPlayed,
-                                       &t.duelsWon,      &t.dailyChallengesCompleted,
-                                       &t.totalMoney};
-        for (size_t i = 0; i < elements.statsValues.size(); ++i)
-            SetText(elements.statsValues[i], *values[i]);
-        Window(elements.statsWindow, show);
-    };
-    stats.view.levelAlert = [this](bool show, const GameStats::LevelAlertTexts& t) {
-        SetText(elements.levelAlertLevel, t.level);
-        SetText(elements.levelAlertSpins, t.spins);
-        Window(elements.levelAlert, show);
-    };
-    // The badge's own animation bursts in ("Jack") where the statistics ask it to show.
-    stats.view.newLevelAnimation = [this](std::string_view trigger) {
-        Trigger(elements.newLevelAnimation, trigger == "Show" ? "Jack" : trigger);
-    };
+void GameUI::ConnectStats(GameStats& gameStats, host::Engine& engine) {
+    stats.Connect(gameStats, engine);
 }
 
 void GameUI::LoadLangValues() {
@@ -359,11 +253,7 @@ void GameUI::LoadLangValues() {
     // Greek and Russian need Lato; the other editions keep the layout's faces.
     const host::Font face = loc.GetLabelFont();
     const bool lato = face == host::Font::LatoBold || face == host::Font::LatoRegular;
-    if (elements.commentField) {
-        std::string hint = loc.GetLocalisedValue("comment");
-        if (!hint.empty()) elements.commentField->placeholder = hint;
-        elements.commentField->font = lato ? host::Font::LatoRegular : host::Font::MontserratMedium;
-    }
+    badQuestion.LoadLangValues(loc, lato);
     for (host::Label* l : elements.labels) {
         if (lato && l->font == host::Font::MontserratSemiBold) l->font = host::Font::LatoBold;
         if (lato && l->font == host::Font::MontserratMedium) l->font = host::Font::LatoRegular;
@@ -395,7 +285,7 @@ void GameUI::DrawAnswer(size_t i) {
     if (el.animator && !a.animation.empty() && el.animator->CurrentState() != a.animation)
         el.animator->SetTrigger(a.animation);
     // The poll's badges appear once its bars have finished climbing.
-    SetShown(el.percentObj, a.percentShown && (zalDone_ || zalCounter_ < 0));
+    SetShown(el.percentObj, a.percentShown && poll.BadgesShown());
     SetText(el.percentText, a.percentText);
     if (el.percentImage && drawnPercentYellow_[i] != a.percentYellow) {
         drawnPercentYellow_[i] = a.percentYellow;
@@ -418,7 +308,7 @@ void GameUI::Refresh() {
     SetText(el.questionNoText, questionNoText);
     SetText(el.scoreText, scoreText);
     SetText(el.questionText, questionText);
-    SetText(el.questionZalText, questionZalText);
+    poll.Refresh();
     for (host::Label* l : el.rightAnswersPercent) SetText(l, rightAnswersPercent);
     SetShown(el.safeIconObj, safeIconShown);
     for (size_t i = 0; i < answers.size(); ++i) DrawAnswer(i);
@@ -452,89 +342,30 @@ void GameUI::Refresh() {
             });
     }
     SetShown(el.secondChanceImage, secondChanceMarkShown);
-    SetText(el.callQuestText, callQuestText);
-    SetText(el.callText, callText);
-    SetText(el.callAnswerText, callAnswerText);
-    SetText(el.takeMoneyText, takeMoneyText);
+    call.Refresh();
+    takeMoney.Refresh();
 
-    SetShown(el.continueGameTimerObj, !continueGameTimerText.empty());
-    SetText(el.continueGameTimerText, continueGameTimerText);
-    SetShown(el.likeHolder, likeButtonsShown);
-    const bool likeRestyled = drawnLikeChoice_ != likeChoice;
-    drawnLikeChoice_ = likeChoice;
-    for (size_t i = 0; i < 3; ++i) {
-        SetUsable(el.likeButtons[i], likeButtonsUsable);
-        SetUsable(el.dislikeButtons[i], likeButtonsUsable);
-        if (!likeRestyled) continue;
-        // The kind not chosen fades to half strength.
-        styles_.Apply(el.likeButtons[i], likeChoice == 0 ? "gameLikeOther" : "gameLikeChosen");
-        styles_.Apply(el.dislikeButtons[i], likeChoice == 1 ? "gameLikeOther" : "gameLikeChosen");
-    }
-
-    SetText(el.winText, winText);
-    SetText(el.quoteText, quoteText);
-    // With no quote below it the result text takes the quote's room too, centred in both.
-    if (el.winText && el.quoteText) {
-        const float height =
-            quoteText.empty()
-                ? el.quoteText->position.y + el.quoteText->size.y - el.winText->position.y
-                : el.quoteText->position.y - el.winText->position.y - 10;
-        if (el.winText->size.y != height) el.winText->SetSize({el.winText->size.x, height});
-    }
-    SetShown(el.replayButton, replayButtonShown);
-    if (el.winImage && el.winImageCore && el.winImageMark) {
-        // The won picture is a gold coin; the lost one a cooled violet medal with a question.
-        const bool won = !resultLoose;
-        if (drawnResultLoose_ != resultLoose) {
-            drawnResultLoose_ = resultLoose;
-            styles_.Apply(el.winImage, won ? "gameResultWon" : "gameResultLost");
-            styles_.Apply(el.winImageCore, won ? "gameResultWonCore" : "gameResultLostCore");
-        }
-        el.winImageMark->SetText(won ? "" : "?");
-        el.winImageMark->color = host::Color{42, 15, 92, 255};
-    }
-    SetShown(el.winImageStar, !resultLoose);
-    if (el.commentField && el.commentField->Text() != commentField)
-        el.commentField->SetText(commentField);
+    endButtons.Refresh(styles_);
+    result.Refresh(styles_);
+    badQuestion.Refresh();
     SetEffect(el.snowAnimation, snowShown);
     SetEffect(el.confettiAnimation, confettiShown);
 }
 
 void GameUI::Update() {
-    if (zalCounter_ >= 0) {
-        // One percent a frame: every bar still below its share climbs with the counter.
-        for (size_t i = 0; i < 4; ++i) {
-            if (zalShares[i] < zalCounter_) continue;
-            SetText(elements.zalLabels[i], std::to_string(zalCounter_) + "%");
-            if (elements.zalBars[i])
-                elements.zalBars[i]->SetSize(
-                    {elements.zalBars[i]->size.x, zalCounter_ * 300.0f / 100});
-        }
-        if (++zalCounter_ > 100) {
-            zalCounter_ = -1;
-            zalDone_ = true;
-            SetShown(elements.zalOkButton, true);
-        }
-    }
+    poll.Climb();
     Refresh();
 }
 
 void GameUI::ShowGame(bool multiplayer) {
-    likeButtonsShown = false;
-    const bool daily = logicScript && logicScript->gameMode == "daily" && !multiplayer;
-    host::Prefs& prefs = *GetHost().prefs;
+    endButtons.likeButtonsShown = false;
+    const bool daily = logicScript.gameMode == "daily" && !multiplayer;
     if (!daily) {
         dailyChallengeNoticeShown = false;
-        if (prefs.HasKey("tutorialShown")) {
-            tutorialShown = false;
-        } else {
-            prefs.SetInt("tutorialShown", 1);
-            firstTimeTutorial = true;
-            tutorialShown = true;
-        }
+        tutorial.ChooseForGame(*GetHost().prefs);
         ShowLifeLines(true);
     } else {
-        tutorialShown = false;
+        tutorial.shown = false;
         ShowDailyChallengeNotice(true);
         ShowLifeLines(false);
     }
@@ -545,7 +376,7 @@ void GameUI::ShowGame(bool multiplayer) {
     canShowQuestAnimation = false;
     gameWindowTrigger = "Show";
     LoadLangValues();
-    Window(elements.tutorialWindow, tutorialShown);
+    tutorial.Draw();
     Window(elements.dailyChallengeNotice, dailyChallengeNoticeShown);
     Trigger(elements.screenAnimator, "Show");
     Trigger(elements.gameAnimator, "Show");
@@ -568,7 +399,7 @@ void GameUI::ShowTimer(bool multiplayer) {
         gameIconShown = false;
         return;
     }
-    const std::string mode = logicScript ? logicScript->gameMode : std::string();
+    const std::string& mode = logicScript.gameMode;
     timerShown = mode == "daily" || mode == "time";
     gameIconShown = !timerShown;
     Refresh();
@@ -578,13 +409,13 @@ void GameUI::ShowQuestion(const std::string& question, const std::string& answer
                           const std::string& answer2, const std::string& answer3,
                           const std::string& answer4) {
     questionText = question;
-    questionZalText = question;
+    poll.questionText = question;
     answers[0].text = answer1;
     answers[1].text = answer2;
     answers[2].text = answer3;
     answers[3].text = answer4;
-    const bool multiplayer = logicScript && logicScript->multiplayer;
-    const bool animated = multiplayer || GetHost().prefs->GetInt("progressAnimation", 1) == 1;
+    const bool animated =
+        logicScript.multiplayer || GetHost().prefs->GetInt("progressAnimation", 1) == 1;
     if (!animated)
         gameWindowTrigger = "StayQuestion";
     else if (canShowQuestAnimation)
@@ -597,10 +428,9 @@ void GameUI::ShowQuestion(const std::string& question, const std::string& answer
 }
 
 void GameUI::SetQuestionNo(int questNo) {
-    const bool twelve = logicScript && logicScript->TwelveRungs();
+    const bool twelve = logicScript.TwelveRungs();
     questionNoText = std::to_string(questNo) + (twelve ? " / 12" : " / 15");
-    scoreText =
-        MoneyFormatter::GetMoneyString(logicScript ? logicScript->GetMoneyForQuestion(questNo) : 0);
+    scoreText = MoneyFormatter::GetMoneyString(logicScript.GetMoneyForQuestion(questNo));
     Refresh();
 }
 
@@ -638,7 +468,7 @@ void GameUI::ShowCheckAnswer(int choosenAnswer, int rightAnswer, bool secondChan
 }
 
 void GameUI::ShowSafeIcon(int curQuestNo) {
-    const bool twelve = logicScript && logicScript->TwelveRungs();
+    const bool twelve = logicScript.TwelveRungs();
     safeIconShown = twelve ? (curQuestNo == 2 || curQuestNo == 7 || curQuestNo == 12)
                            : (curQuestNo == 5 || curQuestNo == 10 || curQuestNo == 15);
     Refresh();
@@ -708,8 +538,6 @@ void GameUI::UseFiftyFifty(const std::vector<int>& removedAnswers) {
 
 void GameUI::UseZal(const std::array<int, 4>& shares) {
     MarkSlotUsed(Slot::Zal);
-    zalShares = shares;
-    zalWindowShown = true;
     // The bars grow frame by frame on screen; the badges end with the same result.
     const int highest = *std::max_element(shares.begin(), shares.end());
     for (size_t i = 0; i < answers.size(); ++i) {
@@ -717,28 +545,13 @@ void GameUI::UseZal(const std::array<int, 4>& shares) {
         answers[i].percentText = std::to_string(shares[i]) + "%";
         answers[i].percentYellow = shares[i] == highest;
     }
-    for (size_t i = 0; i < 4; ++i) {
-        SetText(elements.zalLabels[i], "0%");
-        if (elements.zalBars[i]) elements.zalBars[i]->SetSize({elements.zalBars[i]->size.x, 0});
-    }
-    SetShown(elements.zalOkButton, false);
-    zalCounter_ = 0;
-    zalDone_ = false;
-    Window(elements.zalWindow, true);
+    poll.Open(shares);
     Refresh();
 }
 
 void GameUI::UseCall(int correctAnswer, const std::string& question) {
     MarkSlotUsed(Slot::Call);
-    callWindowShown = true;
-    callQuestText = question;
-    callText = Localisation::_instance ? Localisation::_instance->GetCallText() : std::string();
-    static constexpr const char* kLetters[] = {"A", "B", "C", "D"};
-    callAnswerText = ValidAnswer(correctAnswer) ? kLetters[correctAnswer - 1] : "A";
-    SetShown(elements.callOkButton, true);
-    SetShown(elements.callParticles, true);
-    if (elements.callParticles) elements.callParticles->Play();
-    Window(elements.callWindow, true);
+    call.Open(correctAnswer, question);
     Invoke("ShowBrainoi", 0.5f, [this, correctAnswer] {
         if (ValidAnswer(correctAnswer))
             answers[static_cast<size_t>(correctAnswer - 1)].brainoiShown = true;
@@ -775,7 +588,7 @@ void GameUI::BindChanceButton(std::vector<std::string> actions, std::function<vo
 
 void GameUI::AllowQuestAnimation() { canShowQuestAnimation = true; }
 
-std::string GameUI::BadQuestionComment() const { return commentField; }
+std::string GameUI::BadQuestionComment() const { return badQuestion.commentField; }
 
 void GameUI::SetChanceButtonSprite(const std::string& gameMode, bool multiplayer) {
     if (multiplayer)
@@ -799,16 +612,9 @@ void GameUI::ShowSecondChanceMark(bool show) {
     Refresh();
 }
 
-void GameUI::HideZal() {
-    zalWindowShown = false;
-    Window(elements.zalWindow, false);
-}
+void GameUI::HideZal() { poll.Hide(); }
 
-void GameUI::HideCall() {
-    callWindowShown = false;
-    Window(elements.callWindow, false);
-    if (elements.callParticles) elements.callParticles->Stop();
-}
+void GameUI::HideCall() { call.Hide(); }
 
 void GameUI::PressChanceButton() {
     if (!SlotView(Slot::Chance).interactable) return;
@@ -824,8 +630,7 @@ bool GameUI::IsSlotUsable(Slot slot) const {
 }
 
 void GameUI::ShowProgress(bool animated, bool questionAnswered, bool multiplayer) {
-    SetDividers(logicScript ? logicScript->passedQuestion : 0, animated);
-    progressShown = true;
+    SetDividers(logicScript.passedQuestion, animated);
     ladder.Open(multiplayer, !multiplayer, !multiplayer);
     if (questionAnswered) {
         gameWindowTrigger = "HideQuest";
@@ -835,186 +640,118 @@ void GameUI::ShowProgress(bool animated, bool questionAnswered, bool multiplayer
 }
 
 void GameUI::ShowMoneyProgress() {
-    SetDividers(logicScript ? logicScript->questionNo : 0, false);
-    progressShown = true;
+    SetDividers(logicScript.questionNo, false);
     ladder.Open(Multiplayer(), true, !Multiplayer());
 }
 
 void GameUI::SetDividers(int curQuestNo, bool animated) {
     CancelInvoke("LadderStep");
-    progressQuestNo = curQuestNo;
+    ladder.progressQuestNo = curQuestNo;
     DrawLadder(curQuestNo);
     // The marker climbs to the next rung once the window is open, lighting a haven it passes.
     if (animated && curQuestNo < 15 && !Multiplayer())
         Invoke("LadderStep", 0.5f, [this, curQuestNo] {
-            progressQuestNo = curQuestNo + 1;
+            ladder.progressQuestNo = curQuestNo + 1;
             DrawLadder(curQuestNo + 1);
         });
 }
 
 void GameUI::DrawLadder(int curQuestNo) {
+    const GameLogic& logic = logicScript;
     LadderWindow::Facts facts;
-    if (logicScript) {
-        const GameLogic& logic = *logicScript;
-        facts.multiplayer = logic.multiplayer;
-        facts.original = logic.gameMode == "original";
-        facts.curMoney = logic.curMoney;
-        facts.savedMoney = logic.savedMoney;
-        facts.prize = [&logic](int rung) { return logic.GetMoneyForQuestion(rung); };
-    }
+    facts.multiplayer = logic.multiplayer;
+    facts.original = logic.gameMode == "original";
+    facts.curMoney = logic.curMoney;
+    facts.savedMoney = logic.savedMoney;
+    facts.prize = [&logic](int rung) { return logic.GetMoneyForQuestion(rung); };
     ladder.Draw(curQuestNo, facts);
 }
 
-void GameUI::HideProgress() {
-    progressShown = false;
-    ladder.HideIfOpen();
-}
+void GameUI::HideProgress() { ladder.HideIfOpen(); }
 
 void GameUI::ContinueGame() {
     ShowMenuMoneyButtons(true);
-    if (logicScript) logicScript->ContinueGame(true);
+    logicScript.ContinueGame(true);
 }
 
 void GameUI::ShowMoneyAlert(int32_t moneyTake) {
     ShowMenuMoneyButtons(false);
-    takeMoneyAmount = moneyTake;
-    takeMoneyText = ReplaceAmount(Localised("takeMoneyQuestion"), moneyTake);
-    takeMoneyShown = true;
-    Trigger(elements.takeMoneyAnimator, "Show");
+    takeMoney.Show(moneyTake);
     Refresh();
 }
 
 void GameUI::HideMoneyAlert() {
     HideProgress();
-    takeMoneyShown = false;
-    Trigger(elements.takeMoneyAnimator, "Hide");
+    takeMoney.Hide();
 }
 
 void GameUI::ShowEndGameButton(bool showContinue) {
     ShowMenuMoneyButtons(false);
     const bool videoReady = AdsSingleton::_instance && AdsSingleton::_instance->CanShowRewardedAd();
-    const bool continued = logicScript && logicScript->usedVideoAdHint;
-    showButtonsRoutine.Stop();
+    const bool continued = logicScript.usedVideoAdHint;
+    endButtons.showButtonsRoutine.Stop();
     if (showContinue && !continued && videoReady) {
-        continueOfferShown = true;
-        continueGameTimerText = "3";
-        Trigger(elements.continueGameAdAnimator, "Animate");
-        showButtonsRoutine = StartCoroutine(ContinueCountdown());
+        endButtons.OfferContinue();
+        endButtons.showButtonsRoutine = StartCoroutine(
+            endButtons.ContinueCountdown([this] { Refresh(); }, [this] { ShowEndButtons(); }));
         Refresh();
         return;
     }
     ShowEndButtons();
 }
 
-host::Routine GameUI::ContinueCountdown() {
-    for (int left = 3; left > 0; --left) {
-        continueGameTimerText = std::to_string(left);
-        Refresh();
-        co_await host::WaitRealtime{1.0f};
-    }
-    ShowEndButtons();
-}
-
 void GameUI::ShowEndButtons() {
-    endButtonsShown = true;
-    continueGameTimerText.clear();
-    likeButtonsShown = true;
-    Trigger(elements.badQuestButtonAnimator, "Show");
-    Trigger(elements.endGameButtonAnimator, "Show");
+    endButtons.Show();
     Refresh();
 }
 
 void GameUI::HideEndGameButtons() {
-    showButtonsRoutine.Stop();
     ShowMenuMoneyButtons(true);
-    endButtonsShown = false;
-    continueOfferShown = false;
-    continueGameTimerText.clear();
-    likeButtonsShown = false;
-    Trigger(elements.badQuestButtonAnimator, "Hide");
-    Trigger(elements.endGameButtonAnimator, "Hide");
-    Trigger(elements.continueGameAdAnimator, "Hide");
-    Trigger(elements.continueGameFbAnimator, "Hide");
+    endButtons.Hide();
     Refresh();
 }
 
 void GameUI::HideEndGameButton() {
     HideEndGameButtons();
-    if (logicScript) logicScript->GameOver();
+    logicScript.GameOver();
 }
 
-void GameUI::HideContinueOffer() {
-    continueOfferShown = false;
-    Trigger(elements.continueGameAdAnimator, "Hide");
-}
+void GameUI::HideContinueOffer() { endButtons.HideContinueOffer(); }
 
 void GameUI::HideAllWindows() {
-    callWindowShown = false;
-    zalWindowShown = false;
-    progressShown = false;
-    takeMoneyShown = false;
-    for (host::Animator* a : {elements.callWindow, elements.zalWindow}) Trigger(a, "Hidden");
+    call.Hidden();
+    poll.Hidden();
     ladder.Hidden();
-    Trigger(elements.takeMoneyAnimator, "Hide");
-    zalCounter_ = -1;
+    takeMoney.Hide();
     CancelInvoke("LadderStep");
 }
 
 void GameUI::ShowWin(bool loose, int32_t wonMoney, bool fireworks, bool multiplayer) {
-    quoteText.clear();
-    resultLoose = loose;
-    resultMoney = wonMoney;
-    resultFireworks = !loose && fireworks;
-    if (loose) {
-        winText = ReplaceAmount(Localised("badWin"), wonMoney);
-        quoteText = Localisation::_instance ? Localisation::_instance->GetQuote() : std::string();
-        soundScript->PlayClap();
-    } else {
-        winText = ReplaceAmount(Localised("goodWin"), wonMoney);
-        SetEffect(elements.moneyParticles, true);
-        if (fireworks) {
-            fireworksEffect = GetHost().random->Range(0, 2) == 1 ? 2 : 1;
-            SetEffect(
-                fireworksEffect == 1 ? elements.fireworksParticles1 : elements.fireworksParticles2,
-                true);
-        } else {
-            soundScript->PlayWin();
-        }
-    }
-    replayButtonShown = !multiplayer && !(logicScript && logicScript->gameMode == "daily");
-    resultShown = true;
-    Trigger(elements.alertAnimator, "Show");
+    result.Show(loose, wonMoney, fireworks, !multiplayer && logicScript.gameMode != "daily",
+                *GetHost().random, *soundScript);
     Refresh();
 }
 
 void GameUI::HideWin() {
     ShowMenuMoneyButtons(true);
-    resultShown = false;
-    replayButtonShown = true;
-    fireworksEffect = 0;
-    for (host::ParticleEffect* p :
-         {elements.moneyParticles, elements.fireworksParticles1, elements.fireworksParticles2})
-        if (p) p->Stop();
-    Trigger(elements.alertAnimator, "Hide");
+    result.Hide();
     Refresh();
 }
 
 void GameUI::ShowBadQuestionAlert(bool show) {
-    if (show) commentField.clear();
-    badQuestWindowShown = show;
-    Window(elements.badQuestWindowAnimator, show);
+    badQuestion.Show(show);
     Refresh();
 }
 
 void GameUI::ActivateLikeButtons() {
-    likeButtonsUsable = true;
-    likeChoice = -1;
+    endButtons.likeButtonsUsable = true;
+    endButtons.likeChoice = -1;
     Refresh();
 }
 
 void GameUI::HideLikeButtons(int like) {
-    likeChoice = like;
-    likeButtonsUsable = false;
+    endButtons.likeChoice = like;
+    endButtons.likeButtonsUsable = false;
     Refresh();
 }
 
@@ -1030,26 +767,18 @@ void GameUI::ShowInsurancePopup(bool show) {
     Window(elements.insurancePopup, show);
 }
 
-void GameUI::InsuranceClosed() {
-    if (logicScript) logicScript->InsuranceClosed();
-}
+void GameUI::InsuranceClosed() { logicScript.InsuranceClosed(); }
 
 void GameUI::ShowTutorial(bool show) {
-    tutorialShown = show;
-    Window(elements.tutorialWindow, show);
-    if (!show && firstTimeTutorial) {
-        firstTimeTutorial = false;
-        host::Log::Info(kTag, "starting timer here");
-        if (logicScript) logicScript->StartTimer();
-    }
+    if (!tutorial.Show(show)) return;
+    host::Log::Info(kTag, "starting timer here");
+    logicScript.StartTimer();
 }
 
 void GameUI::GoMenu() {
     soundScript->StopGameSounds();
-    if (logicScript) {
-        logicScript->StopTimer();
-        logicScript->StopCheckAnswer();
-    }
+    logicScript.StopTimer();
+    logicScript.StopCheckAnswer();
     HideWin();
     HideEndGameButtons();
     gameWindowShown = false;
@@ -1060,14 +789,14 @@ void GameUI::GoMenu() {
     snowShown = false;
     confettiShown = false;
     menuUiScript->LoadLangValue();
-    if (logicScript) logicScript->multiplayer = false;
+    logicScript.multiplayer = false;
     Refresh();
 }
 
 void GameUI::WriteState(nlohmann::json& out) const {
     out["gameWindowShown"] = gameWindowShown;
     out["canShowQuestAnimation"] = canShowQuestAnimation;
-    out["firstTimeTutorial"] = firstTimeTutorial;
+    out["firstTimeTutorial"] = tutorial.firstTimeTutorial;
     out["questionNoText"] = questionNoText;
     out["scoreText"] = scoreText;
     out["questionText"] = questionText;
@@ -1102,31 +831,16 @@ void GameUI::WriteState(nlohmann::json& out) const {
     out["chanceButtonSprite"] = chanceButtonSprite;
     out["chanceButtonActions"] = chanceButtonActions;
     out["secondChanceMarkShown"] = secondChanceMarkShown;
-    out["zalWindowShown"] = zalWindowShown;
-    out["zalShares"] = zalShares;
-    out["callWindowShown"] = callWindowShown;
-    out["callAnswerText"] = callAnswerText;
-    out["progressShown"] = progressShown;
-    out["takeMoneyShown"] = takeMoneyShown;
-    out["takeMoneyAmount"] = takeMoneyAmount;
-    out["endButtonsShown"] = endButtonsShown;
-    out["continueOfferShown"] = continueOfferShown;
-    out["continueGameTimerText"] = continueGameTimerText;
-    out["likeButtonsShown"] = likeButtonsShown;
-    out["likeButtonsUsable"] = likeButtonsUsable;
-    out["resultShown"] = resultShown;
-    out["resultLoose"] = resultLoose;
-    out["resultMoney"] = resultMoney;
-    out["replayButtonShown"] = replayButtonShown;
-    out["winText"] = winText;
-    out["quoteText"] = quoteText;
-    out["fireworksEffect"] = fireworksEffect;
+    poll.WriteState(out);
+    call.WriteState(out);
+    ladder.WriteState(out);
+    takeMoney.WriteState(out);
+    endButtons.WriteState(out);
+    result.WriteState(out);
     out["snowShown"] = snowShown;
     out["confettiShown"] = confettiShown;
-    out["progressQuestNo"] = progressQuestNo;
-    out["likeChoice"] = likeChoice;
-    out["badQuestWindowShown"] = badQuestWindowShown;
+    out["badQuestWindowShown"] = badQuestion.shown;
     out["insurancePopupShown"] = insurancePopupShown;
-    out["tutorialShown"] = tutorialShown;
+    out["tutorialShown"] = tutorial.shown;
     out["dailyChallengeNoticeShown"] = dailyChallengeNoticeShown;
 }

@@ -4,7 +4,9 @@
 // show (the question, the answer buttons' pictures and usability, the timer, the lifeline
 // slots, which windows are open and with what) in public fields that tests and the console
 // read, then writes the bound screen elements from that record, so the two never disagree.
-// Windows open and close through their animators' named triggers. It holds no game rule:
+// Windows open and close through their animators' named triggers; each window is a presenter
+// of its own (LadderWindow, PollWindow ...) that GameUI owns, binds and delegates to, keeping
+// the operations the rules and the layout's buttons call. It holds no game rule:
 // GameLogic decides (which answers fifty-fifty takes away, the poll's shares, which slots
 // open again) and tells it what to show.
 
@@ -16,13 +18,20 @@
 #include <string>
 #include <vector>
 
+#include "game/BadQuestionWindow.h"
+#include "game/CallWindow.h"
+#include "game/EndButtons.h"
 #include "game/GamePresenter.h"
 #include "game/GameStyles.h"
 #include "game/LadderWindow.h"
 #include "game/MenuScreen.h"
 #include "game/NoSound.h"
+#include "game/PollWindow.h"
+#include "game/ResultWindow.h"
+#include "game/StatsWindows.h"
+#include "game/TakeMoneyWindow.h"
+#include "game/TutorialWindow.h"
 #include "host/component.h"
-#include "host/routines.h"
 #include "host/screen.h"
 
 namespace host {
@@ -87,15 +96,6 @@ class GameUI : public host::Component, public GamePresenter {
         host::Element* lifelinesRow = nullptr;
         host::Element* chanceButtonImage = nullptr;
         host::Element* secondChanceImage = nullptr;
-        std::array<host::Image*, 4> zalBars{};
-        std::array<host::Label*, 4> zalLabels{};
-        host::Label* questionZalText = nullptr;
-        host::Button* zalOkButton = nullptr;
-        host::Label* callQuestText = nullptr;
-        host::Label* callText = nullptr;
-        host::Label* callAnswerText = nullptr;
-        host::Button* callOkButton = nullptr;
-        host::ParticleEffect* callParticles = nullptr;
         host::Animator* gameAnimator = nullptr;    // the question and answers
         host::Animator* screenAnimator = nullptr;  // the whole game screen
         host::Element* gameIconObj = nullptr;
@@ -109,70 +109,44 @@ class GameUI : public host::Component, public GamePresenter {
         host::Image* timerImage = nullptr;
         host::Label* timerText = nullptr;
         host::Element* multiplayerTimerObj = nullptr;
-        host::Animator* endGameButtonAnimator = nullptr;
-        host::Animator* badQuestButtonAnimator = nullptr;
-        host::Animator* continueGameAdAnimator = nullptr;
-        host::Animator* continueGameFbAnimator = nullptr;
-        host::Element* continueGameTimerObj = nullptr;
-        host::Label* continueGameTimerText = nullptr;
-        host::Element* likeHolder = nullptr;
-        std::array<host::Button*, 3> likeButtons{};
-        std::array<host::Button*, 3> dislikeButtons{};
-        host::Animator* takeMoneyAnimator = nullptr;
-        host::Label* takeMoneyText = nullptr;
-        host::Animator* alertAnimator = nullptr;
-        host::Button* replayButton = nullptr;
-        host::Label* winText = nullptr;
-        host::Image* winImage = nullptr;
-        host::Image* winImageCore = nullptr;
-        host::Label* winImageMark = nullptr;
-        host::Element* winImageStar = nullptr;
-        host::ParticleEffect* moneyParticles = nullptr;
-        host::ParticleEffect* fireworksParticles1 = nullptr;
-        host::ParticleEffect* fireworksParticles2 = nullptr;
-        host::Label* quoteText = nullptr;
-        host::Animator* badQuestWindowAnimator = nullptr;
-        host::InputField* commentField = nullptr;
         host::Animator* insurancePopup = nullptr;
-        host::Animator* tutorialWindow = nullptr;
         host::Animator* dailyChallengeNotice = nullptr;
         host::Label* dailyRulesText = nullptr;
         host::Label* dailyCloseText = nullptr;
-        host::Animator* zalWindow = nullptr;
-        host::Animator* callWindow = nullptr;
         host::ParticleEffect* confettiAnimation = nullptr;
         host::ParticleEffect* snowAnimation = nullptr;
-        // Statistics window and level-up alert (game_windows).
-        host::Animator* statsWindow = nullptr;
-        std::array<host::Label*, 11> statsValues{};
-        host::Animator* levelAlert = nullptr;
-        host::Animator* newLevelAnimation = nullptr;
-        host::Label* levelAlertLevel = nullptr;
-        host::Label* levelAlertSpins = nullptr;
         // Every label of both layouts, for the edition's font.
         std::vector<host::Label*> labels;
         host::Element* root = nullptr;
     };
     Elements elements;
-    // The ladder window, with its rows (ladder.progressTableCells).
-    LadderWindow ladder;
+    // The windows, each with its own elements and record.
+    LadderWindow ladder;  // with its rows, ladder.progressTableCells
+    PollWindow poll;
+    CallWindow call;
+    TakeMoneyWindow takeMoney;
+    EndButtons endButtons;
+    ResultWindow result;
+    BadQuestionWindow badQuestion;
+    TutorialWindow tutorial;
+    StatsWindows stats;
 
-    // Links, set with the scene.
+    explicit GameUI(GameLogic& logic) : logicScript(logic) {}
+
+    // Links, set with the scene. The rules are always there: the scene builder creates the
+    // presenter with them.
     MenuScreen* menuUiScript = &MenuScreen::None();
-    GameLogic* logicScript = nullptr;
+    GameLogic& logicScript;
     SoundControl* soundScript = &NoSound();
 
     // State of the presenter itself.
-    host::RoutineHandle showButtonsRoutine;
     bool canShowQuestAnimation = false;
-    bool firstTimeTutorial = false;
     bool gameWindowShown = false;
 
     // Question.
     std::string questionNoText;
     std::string scoreText;
     std::string questionText;
-    std::string questionZalText;
     std::string rightAnswersPercent;
     bool safeIconShown = false;
     std::string gameWindowTrigger;
@@ -195,47 +169,14 @@ class GameUI : public host::Component, public GamePresenter {
     std::vector<std::string> chanceButtonActions;
     std::function<void()> chanceButtonOnClick;
     bool secondChanceMarkShown = false;
-    bool zalWindowShown = false;
-    std::array<int, 4> zalShares{};
-    bool callWindowShown = false;
-    std::string callQuestText;
-    std::string callText;
-    std::string callAnswerText;
-
-    // Ladder and take-money windows.
-    bool progressShown = false;
-    int progressQuestNo = 0;
-    bool takeMoneyShown = false;
-    int32_t takeMoneyAmount = 0;
-    std::string takeMoneyText;
-
-    // End buttons after a lost question.
-    bool endButtonsShown = false;
-    bool continueOfferShown = false;
-    std::string continueGameTimerText;
-    bool likeButtonsShown = false;
-    bool likeButtonsUsable = false;
-    int likeChoice = -1;  // 1 like, 0 dislike, -1 none this question
-
-    // Result screen.
-    bool resultShown = false;
-    bool resultLoose = false;
-    int32_t resultMoney = 0;
-    bool resultFireworks = false;
-    bool replayButtonShown = true;
-    std::string winText;
-    std::string quoteText;
-    int fireworksEffect = 0;  // 1 or 2 while one plays, 0 for none
 
     // Decorations chosen in the main menu, on once the game window has settled.
     bool snowShown = false;
     bool confettiShown = false;
 
-    // Small windows.
-    bool badQuestWindowShown = false;
-    std::string commentField;
+    // The answer-confirmation popup and the daily challenge's notice: shown or hidden, and
+    // the notice's two texts, with nothing else to them.
     bool insurancePopupShown = false;
-    bool tutorialShown = false;
     bool dailyChallengeNoticeShown = false;
 
     void WriteState(nlohmann::json& out) const override;
@@ -252,6 +193,9 @@ class GameUI : public host::Component, public GamePresenter {
     // Draws the statistics window and the level-up alert for the statistics' view hooks,
     // and registers the windows' buttons ("GameStats.ShowStatsWindow" ...).
     void ConnectStats(GameStats& stats, host::Engine& engine);
+    // The styles of the "game" layout's load, for the states that restyle elements. Call
+    // before Bind, whose first drawing applies them.
+    void UseStyles(GameStyles::Blocks blocks);
     // Writes the bound elements from the recorded state.
     void Refresh();
 
@@ -327,21 +271,15 @@ class GameUI : public host::Component, public GamePresenter {
     LifelineView& SlotView(Slot slot) { return lifelines[static_cast<size_t>(slot)]; }
 
  private:
-    host::Routine ContinueCountdown();
     void MarkSlotUsed(Slot slot);
     void DrawLadder(int curQuestNo);
     void DrawAnswer(size_t i);
     void LoadLangValues();
     bool Multiplayer() const;
 
-    // The poll's bars climb one percent a frame; -1 when no poll runs.
-    int zalCounter_ = -1;
-    bool zalDone_ = false;
     // The layout's state styles, and the states last drawn with them: a style is applied
     // when the state changes, not on every refresh.
     GameStyles styles_;
     std::array<std::optional<AnswerPicture>, 4> drawnPicture_;
     std::array<std::optional<bool>, 4> drawnPercentYellow_;
-    std::optional<int> drawnLikeChoice_;
-    std::optional<bool> drawnResultLoose_;
 };

@@ -1,6 +1,7 @@
 #include "game/LadderWindow.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "host/animator.h"
 #include "host/layout.h"
@@ -74,16 +75,24 @@ void LadderWindow::Draw(int curQuestNo, const Facts& facts) {
 void LadderWindow::Open(bool multiplayer, bool continueShown, bool takeMoneyShown) {
     for (host::Button* b : continueButtons) SetShown(b, continueShown);
     for (host::Button* b : takeMoneyButtons) SetShown(b, takeMoneyShown);
+    progressShown = true;
     host::Animator* window = multiplayer ? mpProgressAnimator : progressAnimator;
     if (window) window->SetTrigger("Show");
 }
 
 void LadderWindow::HideIfOpen() {
+    progressShown = false;
     for (host::Animator* a : {progressAnimator, mpProgressAnimator})
         if (WindowOpen(a)) a->SetTrigger("Hide");
 }
 
 void LadderWindow::Hidden() {
+    progressShown = false;
     for (host::Animator* a : {progressAnimator, mpProgressAnimator})
         if (a) a->SetTrigger("Hidden");
+}
+
+void LadderWindow::WriteState(nlohmann::json& out) const {
+    out["progressShown"] = progressShown;
+    out["progressQuestNo"] = progressQuestNo;
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 
 #include "game/MoneyCell.h"
@@ -41,6 +42,9 @@ class LadderWindow {
     std::array<host::Button*, 2> continueButtons{};
     std::array<host::Button*, 2> takeMoneyButtons{};
 
+    bool progressShown = false;
+    int progressQuestNo = 0;  // the rung marked current
+
     void Bind(host::Binder& binder);
     // Marks `curQuestNo` as the current rung and the haven below its stretch as reached.
     void Draw(int curQuestNo, const Facts& facts);
@@ -50,6 +54,7 @@ class LadderWindow {
     void HideIfOpen();
     // Closes both windows at once.
     void Hidden();
+    void WriteState(nlohmann::json& out) const;
 
  private:
     std::optional<float> progressRectTop_;  // the rows' place in the layout

@@ -40,7 +40,7 @@ TEST(AnswerTimer, CountsDownFromTheDeadlineAndExpiresSixtySecondsAfterTheLoad) {
         for (const auto& a : g.ui->answers) EXPECT_FALSE(a.interactable);
         // Like a wrong answer: the continue offer, and the safe money if the game ends here;
         // but no answer is counted.
-        EXPECT_TRUE(g.ui->continueOfferShown);
+        EXPECT_TRUE(g.ui->endButtons.continueOfferShown);
         EXPECT_EQ(g.logic->wonMoney, g.logic->savedMoney);
         EXPECT_EQ(g.stats->answeredQuestionsNumber, 0);
     }
@@ -68,7 +68,7 @@ TEST(AnswerTimer, TimeRunningOutWithTheConfirmationOpenLosesTheQuestion) {
               GameUI::AnswerPicture::Win);
     for (const auto& a : g.ui->answers) EXPECT_FALSE(a.interactable);
     for (int n = 1; n <= 4; ++n) EXPECT_FALSE(g.logic->round.AnswerUsable(n));
-    EXPECT_TRUE(g.ui->continueOfferShown);
+    EXPECT_TRUE(g.ui->endButtons.continueOfferShown);
     EXPECT_EQ(g.logic->wonMoney, g.logic->savedMoney);
 
     g.logic->AgreedAnswer(1);
@@ -77,7 +77,7 @@ TEST(AnswerTimer, TimeRunningOutWithTheConfirmationOpenLosesTheQuestion) {
     EXPECT_EQ(g.logic->choosenAnswer, 0);
     EXPECT_EQ(g.sound->Count("PlayWrong"), 0);
     EXPECT_EQ(g.stats->answeredQuestionsNumber, 0);
-    EXPECT_FALSE(g.ui->resultShown);
+    EXPECT_FALSE(g.ui->result.shown);
 }
 
 TEST(AnswerTimer, ClassicAndOriginalShowInfinityAndNeverExpire) {
@@ -195,7 +195,7 @@ TEST(AnswerTimer, ClosingTheFirstTutorialGoesOnWithTheTimeLeft) {
     GameScene g;
     g.t.prefs->DeleteKey("tutorialShown");
     g.Start("time");
-    EXPECT_TRUE(g.ui->tutorialShown);
+    EXPECT_TRUE(g.ui->tutorial.shown);
     g.t.Advance(10);
     ASSERT_EQ(g.logic->answerTime, 49);
     g.ui->ShowTutorial(false);
@@ -208,9 +208,9 @@ TEST(AnswerTimer, ClosingTheFirstTutorialGoesOnWithTheTimeLeft) {
 
     // Only the first game of an installation shows it; a classic game has no clock to start.
     g.Start("classic");
-    EXPECT_FALSE(g.ui->tutorialShown);
-    EXPECT_FALSE(g.ui->firstTimeTutorial);
-    g.ui->firstTimeTutorial = true;
+    EXPECT_FALSE(g.ui->tutorial.shown);
+    EXPECT_FALSE(g.ui->tutorial.firstTimeTutorial);
+    g.ui->tutorial.firstTimeTutorial = true;
     g.ui->ShowTutorial(false);
     EXPECT_EQ(g.ui->timerText, "\u221E");
     EXPECT_FALSE(g.logic->timerRoutine.Running());

@@ -127,7 +127,7 @@ TEST(GameLogicEnds, PrizeTotalsAndWinForEveryEndingInEveryMode) {
             for (int i = 0; i < tc.passed; ++i) {
                 g.AnswerRight();
                 g.t.Advance(3.0);
-                ASSERT_TRUE(g.ui->progressShown);
+                ASSERT_TRUE(g.ui->ladder.progressShown);
                 if (i + 1 < tc.passed) g.ui->ContinueGame();
             }
         } else {
@@ -138,7 +138,7 @@ TEST(GameLogicEnds, PrizeTotalsAndWinForEveryEndingInEveryMode) {
             case End::Wrong:
                 g.AnswerWrong();
                 g.t.Advance(4.0);  // up to 1.5 s of suspense, then 2 s
-                EXPECT_TRUE(g.ui->continueOfferShown);
+                EXPECT_TRUE(g.ui->endButtons.continueOfferShown);
                 g.ui->HideEndGameButton();
                 break;
             case End::Timeout:
@@ -149,16 +149,16 @@ TEST(GameLogicEnds, PrizeTotalsAndWinForEveryEndingInEveryMode) {
             case End::TakeOnScreen:
             case End::TakeAtLadder: {
                 g.logic->ShowTakeMoneyAlert();
-                EXPECT_EQ(g.ui->takeMoneyAmount, tc.prize);
+                EXPECT_EQ(g.ui->takeMoney.amount, tc.prize);
                 const int right = g.logic->correctAnswer;
                 g.logic->TakeMoney();
-                EXPECT_FALSE(g.ui->takeMoneyShown);
+                EXPECT_FALSE(g.ui->takeMoney.shown);
                 if (tc.end == End::TakeOnScreen) {
                     // The right answer is revealed, except in the daily challenge.
                     EXPECT_EQ(
                         g.ui->answers[size_t(right - 1)].picture == GameUI::AnswerPicture::Win,
                         std::string(tc.mode) != "daily");
-                    EXPECT_FALSE(g.ui->resultShown);  // 2 seconds later
+                    EXPECT_FALSE(g.ui->result.shown);  // 2 seconds later
                     g.t.Advance(2.5);
                 }
                 break;
@@ -166,10 +166,10 @@ TEST(GameLogicEnds, PrizeTotalsAndWinForEveryEndingInEveryMode) {
             case End::LastRung:
                 break;
         }
-        EXPECT_TRUE(g.ui->resultShown);
-        EXPECT_EQ(g.ui->resultMoney, tc.prize);
-        EXPECT_EQ(g.ui->resultLoose, tc.prize <= 0);
-        EXPECT_EQ(g.ui->replayButtonShown, std::string(tc.mode) != "daily");
+        EXPECT_TRUE(g.ui->result.shown);
+        EXPECT_EQ(g.ui->result.money, tc.prize);
+        EXPECT_EQ(g.ui->result.loose, tc.prize <= 0);
+        EXPECT_EQ(g.ui->result.replayButtonShown, std::string(tc.mode) != "daily");
         EXPECT_EQ(g.stats->numberOfPlayedGames, 1);
         EXPECT_EQ(g.stats->numberOfWonGames, tc.won ? 1 : 0);
         EXPECT_EQ(g.stats->wrongAnsweredQuestionsNumber, tc.end == End::Wrong ? 1 : 0);
@@ -228,7 +228,7 @@ TEST(GameLogicEnds, CorruptOrHugeStoredTotalsDoNotCrashTheEnd) {
         EXPECT_EQ(g.Secure("newHighscore"), tc.after);
         EXPECT_EQ(g.Secure("newHighscoretime"), tc.after);
         EXPECT_EQ(g.Secure("newPlayerMoney"), "5000");
-        EXPECT_TRUE(g.ui->resultShown);
+        EXPECT_TRUE(g.ui->result.shown);
     }
 }
 
@@ -339,14 +339,14 @@ TEST(GameLogicDealing, AnEmptyDifficultyEndsTheGameCleanly) {
             log.Has({"[GameLogic]", "difficulty " + std::to_string(tc.missing), "edition EN"}));
         EXPECT_FALSE(g.logic->answerNow);
         EXPECT_FALSE(g.logic->timerRoutine.Running());
-        EXPECT_TRUE(g.ui->endButtonsShown);
-        EXPECT_FALSE(g.ui->continueOfferShown);
+        EXPECT_TRUE(g.ui->endButtons.endButtonsShown);
+        EXPECT_FALSE(g.ui->endButtons.continueOfferShown);
         // Nothing more happens by itself, and the player can leave.
         g.t.Advance(70);
-        EXPECT_FALSE(g.ui->resultShown);
+        EXPECT_FALSE(g.ui->result.shown);
         g.ui->HideEndGameButton();
-        EXPECT_TRUE(g.ui->resultShown);
-        EXPECT_EQ(g.ui->resultMoney, tc.prize);
+        EXPECT_TRUE(g.ui->result.shown);
+        EXPECT_EQ(g.ui->result.money, tc.prize);
         g.ui->GoMenu();
         EXPECT_FALSE(g.ui->gameWindowShown);
     }
@@ -369,7 +369,7 @@ TEST(GameLogicDealing, ANewGameResetsTheGameAndQuestionSixteenIsNeverDealt) {
     EXPECT_FALSE(g.logic->secondChance);
     EXPECT_EQ(g.logic->usedFiftyHint + g.logic->usedChanceHint, 0);
     EXPECT_TRUE(g.ui->IsSlotUsable(GameUI::Slot::Fifty));
-    EXPECT_FALSE(g.ui->resultShown);
+    EXPECT_FALSE(g.ui->result.shown);
     EXPECT_TRUE(g.logic->answerNow);
 
     const int32_t id = g.logic->curQuestId;
@@ -421,12 +421,12 @@ TEST(GameLogicDealing, TwoTapsOnContinueDealOneQuestion) {
     g.Start("classic");
     g.AnswerRight();
     g.t.Advance(3.0);
-    EXPECT_TRUE(g.ui->progressShown);
+    EXPECT_TRUE(g.ui->ladder.progressShown);
     EXPECT_EQ(g.logic->questionNo, 1);
     g.ui->ContinueGame();
     g.ui->ContinueGame();
     EXPECT_EQ(g.logic->questionNo, 2);
-    EXPECT_FALSE(g.ui->progressShown);
+    EXPECT_FALSE(g.ui->ladder.progressShown);
     EXPECT_EQ(g.logic->curMoney, 500);
 }
 
@@ -469,7 +469,7 @@ TEST(GameLogicDealing, TheRightSoundForEveryRung) {
                                                    : "PlayRight";
             EXPECT_EQ(g.sound->Count(expected), 1) << tc.mode << " rung " << k;
         }
-        EXPECT_TRUE(g.ui->resultShown);
+        EXPECT_TRUE(g.ui->result.shown);
     }
 }
 
@@ -482,17 +482,17 @@ TEST(GameLogicContinue, AGameIsContinuedByVideoOnlyOnce) {
     const int32_t lost = g.logic->curQuestId;
     g.AnswerWrong();
     g.t.Advance(3.0);
-    ASSERT_TRUE(g.ui->continueOfferShown);
+    ASSERT_TRUE(g.ui->endButtons.continueOfferShown);
     g.t.Advance(3.0);
-    EXPECT_TRUE(g.ui->endButtonsShown);
+    EXPECT_TRUE(g.ui->endButtons.endButtonsShown);
 
     g.logic->UseRewardedVideoToContinue();
     ASSERT_TRUE(g.ads->forContinueGame);
-    EXPECT_FALSE(g.ui->continueOfferShown);
+    EXPECT_FALSE(g.ui->endButtons.continueOfferShown);
     ASSERT_TRUE(g.t.adNetwork->FinishShow());
     g.t.RunFrames(2);
     EXPECT_TRUE(g.logic->usedVideoAdHint);
-    EXPECT_FALSE(g.ui->endButtonsShown);
+    EXPECT_FALSE(g.ui->endButtons.endButtonsShown);
     EXPECT_TRUE(g.logic->answerNow);
     EXPECT_EQ(g.logic->questionNo, 3);
     EXPECT_EQ(g.logic->curMoney, 1000);
@@ -503,13 +503,13 @@ TEST(GameLogicContinue, AGameIsContinuedByVideoOnlyOnce) {
     ASSERT_TRUE(g.ads->CanShowRewardedAd());
     g.AnswerWrong();
     g.t.Advance(3.0);
-    EXPECT_FALSE(g.ui->continueOfferShown);
-    EXPECT_TRUE(g.ui->endButtonsShown);
+    EXPECT_FALSE(g.ui->endButtons.continueOfferShown);
+    EXPECT_TRUE(g.ui->endButtons.endButtonsShown);
     const size_t shows = g.t.adNetwork->Shows().size();
     g.logic->UseRewardedVideoToContinue();
     EXPECT_EQ(g.t.adNetwork->Shows().size(), shows);
     g.ui->HideEndGameButton();
-    EXPECT_EQ(g.ui->resultMoney, 0);
+    EXPECT_EQ(g.ui->result.money, 0);
 }
 
 TEST(GameLogicContinue, RewardFlagsAreServedOnTheNextFrameInTheirOrder) {
@@ -555,15 +555,15 @@ TEST(GameLogicFeedback, LikesAndBadQuestionReports) {
     GameScene g;
     g.Start("classic");
     g.logic->LikeQuestion(1);
-    EXPECT_EQ(g.ui->likeChoice, 1);
-    EXPECT_FALSE(g.ui->likeButtonsUsable);
+    EXPECT_EQ(g.ui->endButtons.likeChoice, 1);
+    EXPECT_FALSE(g.ui->endButtons.likeButtonsUsable);
 
     g.ui->ShowBadQuestionAlert(true);
     g.logic->SendBadQuestion();
     g.t.RunFrames(2);
     EXPECT_TRUE(g.Reports().empty());
-    EXPECT_TRUE(g.ui->badQuestWindowShown);
-    g.ui->commentField = "answer B & C are the same";
+    EXPECT_TRUE(g.ui->badQuestion.shown);
+    g.ui->badQuestion.commentField = "answer B & C are the same";
     g.logic->SendBadQuestion();
     g.t.RunFrames(2);
     EXPECT_EQ(g.Reports(), std::vector<std::string>{"answer B & C are the same"});
@@ -573,7 +573,7 @@ TEST(GameLogicFeedback, LikesAndBadQuestionReports) {
     for (const auto& [k, v] : form)
         id = id || (k == "questionId" && v == std::to_string(g.logic->curQuestId));
     EXPECT_TRUE(id);
-    EXPECT_FALSE(g.ui->badQuestWindowShown);
+    EXPECT_FALSE(g.ui->badQuestion.shown);
 }
 
 TEST(GameLogicDuel, WhatTheDuelCallsAndReads) {
@@ -620,11 +620,11 @@ TEST(GameLogicDuel, WhatTheDuelCallsAndReads) {
     EXPECT_EQ(g.logic->questStr, "Q201");
 
     g.logic->ShowEndGame(true);
-    EXPECT_FALSE(g.ui->continueOfferShown);
+    EXPECT_FALSE(g.ui->endButtons.continueOfferShown);
 
     g.mp->playerSafeMoney = 3500;
     g.logic->ShowTakeMoneyAlert();
-    EXPECT_EQ(g.ui->takeMoneyAmount, 3500);
+    EXPECT_EQ(g.ui->takeMoney.amount, 3500);
     g.logic->TakeMoney();
     EXPECT_TRUE(g.mp->giveOnlySafeMoney);
     EXPECT_EQ(g.mp->quitMpCalls, 1);

@@ -457,7 +457,7 @@ TEST(GameScreen, TheResultScreenShowsTheMoneyAndItsPicture) {
         const bool first = g.Get<host::ParticleEffect>("fireworksParticles1").IsPlaying();
         const bool second = g.Get<host::ParticleEffect>("fireworksParticles2").IsPlaying();
         EXPECT_NE(first, second) << "exactly one of the two fireworks";
-        EXPECT_EQ(g.ui->fireworksEffect, first ? 1 : 2);
+        EXPECT_EQ(g.ui->result.fireworksEffect, first ? 1 : 2);
         EXPECT_EQ(g.sound->Count("PlayWin"), 0);
     }
 }
@@ -498,8 +498,8 @@ TEST(GameScreen, LifelinesDrawTheirMarksPollBarsAndTheFriendsAnswer) {
     ASSERT_TRUE(g.Shown("zalOkButton"));
     for (size_t i = 0; i < 4; ++i) {
         const std::string bar(1, "abcd"[i]);
-        EXPECT_EQ(g.Text(bar + "Percantage"), std::to_string(g.ui->zalShares[i]) + "%");
-        EXPECT_FLOAT_EQ(g.Get<host::Image>(bar + "Rect").size.y, g.ui->zalShares[i] * 3.0f);
+        EXPECT_EQ(g.Text(bar + "Percantage"), std::to_string(g.ui->poll.shares[i]) + "%");
+        EXPECT_FLOAT_EQ(g.Get<host::Image>(bar + "Rect").size.y, g.ui->poll.shares[i] * 3.0f);
         EXPECT_TRUE(g.Shown(std::string("answer") + "ABCD"[i] + "PercentObj"));
     }
     ASSERT_TRUE(g.Press("GameUI.HideZal"));

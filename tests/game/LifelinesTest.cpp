@@ -126,8 +126,8 @@ TEST(Lifelines, PollInAGameSkipsTheAnswersFiftyFiftyTookAway) {
     g.Start("classic");
     g.logic->UseHintFiftyFifty();
     g.logic->UseHintZal();
-    EXPECT_TRUE(g.ui->zalWindowShown);
-    const Shares s = g.ui->zalShares;
+    EXPECT_TRUE(g.ui->poll.shown);
+    const Shares s = g.ui->poll.shares;
     EXPECT_EQ(std::accumulate(s.begin(), s.end(), 0), 100);
     int kept = 0;
     for (int n = 1; n <= 4; ++n) {
@@ -321,7 +321,7 @@ TEST(Lifelines, SecondChanceLetsThePlayerAnswerAgain) {
     g.t.Advance(1.0);
     EXPECT_TRUE(g.logic->answerNow);
     EXPECT_FALSE(g.logic->secondChance);
-    EXPECT_FALSE(g.ui->endButtonsShown);
+    EXPECT_FALSE(g.ui->endButtons.endButtonsShown);
     EXPECT_EQ(g.sound->Count("PlayQuestionTick(1,true,false)"), 1);
     for (int n = 1; n <= 4; ++n) {
         const auto& a = g.ui->answers[size_t(n - 1)];
@@ -331,8 +331,8 @@ TEST(Lifelines, SecondChanceLetsThePlayerAnswerAgain) {
     }
     // The poll gives the answer already missed nothing.
     g.logic->ZalHint();
-    EXPECT_EQ(g.ui->zalShares[size_t(wrong - 1)], 0);
-    EXPECT_EQ(std::accumulate(g.ui->zalShares.begin(), g.ui->zalShares.end(), 0), 100);
+    EXPECT_EQ(g.ui->poll.shares[size_t(wrong - 1)], 0);
+    EXPECT_EQ(std::accumulate(g.ui->poll.shares.begin(), g.ui->poll.shares.end(), 0), 100);
 
     g.AnswerRight();
     g.t.Advance(3.0);
@@ -364,7 +364,7 @@ TEST(Lifelines, ReplaceQuestionKeepsTheRungAndDealsAnotherQuestion) {
     EXPECT_EQ(g.ui->questionText, "Q" + std::to_string(now));
     EXPECT_EQ(g.ui->answers[size_t(g.logic->correctAnswer - 1)].text, "R" + std::to_string(now));
     for (const auto& a : g.ui->answers) EXPECT_TRUE(a.interactable);
-    EXPECT_TRUE(g.ui->likeButtonsUsable);
+    EXPECT_TRUE(g.ui->endButtons.likeButtonsUsable);
     EXPECT_EQ(g.sound->Count("PlayNewQuestSound(3)"), 0);
     EXPECT_EQ(g.t.prefs->GetInt("quest" + std::to_string(now), 0), 1);
     g.PassQuestions(1);
@@ -383,9 +383,9 @@ TEST(Lifelines, CallAFriendNamesTheRightLetter) {
     GameScene g;
     g.Start("classic");
     g.logic->UseHintCall();
-    EXPECT_TRUE(g.ui->callWindowShown);
-    EXPECT_EQ(g.ui->callQuestText, g.logic->questStr);
-    EXPECT_EQ(g.ui->callAnswerText, std::string(1, char('A' + g.logic->correctAnswer - 1)));
+    EXPECT_TRUE(g.ui->call.shown);
+    EXPECT_EQ(g.ui->call.questText, g.logic->questStr);
+    EXPECT_EQ(g.ui->call.answerText, std::string(1, char('A' + g.logic->correctAnswer - 1)));
     const auto& right = g.ui->answers[size_t(g.logic->correctAnswer - 1)];
     EXPECT_FALSE(right.brainoiShown);
     g.t.Advance(0.625);

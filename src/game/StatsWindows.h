@@ -1,0 +1,33 @@
+#pragma once
+// The statistics window and the level-up alert (the "game_windows" layout, above the game and
+// the menu). GameStats decides what they say and when; this draws them through the
+// statistics' view hooks. GameUI owns it.
+
+#include <array>
+
+class GameStats;
+
+namespace host {
+class Animator;
+class Binder;
+class Engine;
+class Label;
+}  // namespace host
+
+class StatsWindows {
+ public:
+    struct Elements {
+        host::Animator* statsWindow = nullptr;
+        std::array<host::Label*, 11> statsValues{};
+        host::Animator* levelAlert = nullptr;
+        host::Animator* newLevelAnimation = nullptr;
+        host::Label* levelAlertLevel = nullptr;
+        host::Label* levelAlertSpins = nullptr;
+    };
+    Elements elements;
+
+    void Bind(host::Binder& binder);
+    // Fills the statistics' view hooks and registers the windows' buttons
+    // ("GameStats.ShowStatsWindow" ...).
+    void Connect(GameStats& stats, host::Engine& engine);
+};
