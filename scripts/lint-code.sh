@@ -32,10 +32,23 @@ trap 'rm -rf "$logs"' EXIT
 grep -o '"file": *"[^"]*"' "$build/compile_commands.json" | sed 's/^"file": *"//; s/"$//' |
   grep -E "^$here/(src|server)/" | sort -u > "$logs/units"
 units="$(wc -l < "$logs/units")"
+# A unit found clean is remembered in the build folder under a key of everything its verdict
+# depends on: its own text, every project header (any header change checks every unit again),
+# the compile commands, the checks and the tool's version. Only clean verdicts are kept.
+cache="$build/lint-cache"
+mkdir -p "$cache"
+shared="$( { git ls-files -z -- 'src/*.h' 'server/*.h' | xargs -0 cat; cat .clang-tidy;
+             clang-tidy --version; cat "$build/compile_commands.json"; } | sha256sum | cut -c1-64)"
 tr '\n' '\0' < "$logs/units" | xargs -0 -P "$jobs" -I{} sh -c '
   log="$1/$(printf %s "$2" | tr / _).log"
-  clang-tidy -p "$3" --quiet --warnings-as-errors="*" "$2" > "$log" 2>&1 || printf "%s\n" "$2" >> "$1/failed"
-' _ "$logs" {} "$build"
+  key="$(cat "$2" | sha256sum | cut -c1-64)-$4"
+  [ -e "$5/$key" ] && exit 0
+  if clang-tidy -p "$3" --quiet --warnings-as-errors="*" "$2" > "$log" 2>&1; then
+    : > "$5/$key"
+  else
+    printf "%s\n" "$2" >> "$1/failed"
+  fi
+' _ "$logs" {} "$build" "$shared" "$cache"
 if [ -s "$logs/failed" ]; then
   sort "$logs/failed" | while read -r unit; do
     grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' "$logs/$(printf %s "$unit" | tr / _).log"
