@@ -43,13 +43,11 @@ void MainMenu::Awake() {
     host.app->SetMultiTouch(false);
 }
 
-void MainMenu::Start() {
-    if (uiScript) uiScript->SetChallengeLifesText(TodayAttempts());
-}
+void MainMenu::Start() { uiScript->SetChallengeLifesText(TodayAttempts()); }
 
 // The game screen closing is the player's return to the menu: the game buttons work again.
 void MainMenu::Update() {
-    if (!canPress && gameUIScript && !gameUIScript->gameWindowShown) canPress = true;
+    if (!canPress && !gameUIScript->gameWindowShown) canPress = true;
 }
 
 void MainMenu::OnDestroy() {
@@ -76,17 +74,13 @@ std::string MainMenu::StoreLink(std::string_view lang) const {
 
 void MainMenu::ChooseGameMode(const std::string& gameMode) {
     if (!canPress) return;
-    if (gameLogic) gameLogic->SetGameMode(gameMode);
+    gameLogic->SetGameMode(gameMode);
     NewGame();
-    if (uiScript) uiScript->ShowGameModsWindow(false);
+    uiScript->ShowGameModsWindow(false);
 }
 
 void MainMenu::NewGame() {
     if (!canPress) return;
-    if (!gameLogic || !gameUIScript) {
-        host::Log::Error(kTag, "a game cannot start: the game screen is not wired");
-        return;
-    }
     canPress = false;
     gameUIScript->ShowGame(false);
     gameLogic->NewGame(false);
@@ -97,13 +91,13 @@ void MainMenu::DailyChallenge() {
     host::SecurePrefs& secure = *GetHost().securePrefs;
     const int attempts = TodayAttempts();
     if (attempts <= 0) {
-        if (uiScript) uiScript->ShowNoAttemptsWindow(true);
+        uiScript->ShowNoAttemptsWindow(true);
         return;
     }
     secure.SetInt(AttemptsKey(), attempts - 1);
     secure.Save();
-    if (uiScript) uiScript->SetChallengeLifesText(attempts - 1);
-    if (gameLogic) gameLogic->SetGameMode("daily");
+    uiScript->SetChallengeLifesText(attempts - 1);
+    gameLogic->SetGameMode("daily");
     NewGame();
 }
 
@@ -116,7 +110,7 @@ void MainMenu::ChangeLanguage(std::string_view lang) {
         else if (!GetHost().app->OpenUrl(StoreLink(lang)))
             host::Log::Error(kTag, "the store page of " + std::string(lang) + " cannot be opened");
     }
-    if (uiScript) uiScript->HideLangMenu();
+    uiScript->HideLangMenu();
 }
 
 void MainMenu::SwitchSound() {
@@ -125,8 +119,8 @@ void MainMenu::SwitchSound() {
     const bool on = prefs.GetString("sound", "on") == "off";
     prefs.SetString("sound", on ? "on" : "off");
     prefs.Save();
-    if (soundScript) soundScript->SetSound(on);
-    if (uiScript) uiScript->LoadSound();
+    soundScript->SetSound(on);
+    uiScript->LoadSound();
 }
 
 void MainMenu::SwitchScreenTimeOut() {
@@ -134,10 +128,8 @@ void MainMenu::SwitchScreenTimeOut() {
     const bool never = prefs.GetString("screenSleep", "off") == "off";
     prefs.SetString("screenSleep", never ? "on" : "off");
     prefs.Save();
-    if (uiScript) {
-        uiScript->ApplyScreenSleep();
-        uiScript->LoadScreenSleepSetting();
-    }
+    uiScript->ApplyScreenSleep();
+    uiScript->LoadScreenSleepSetting();
 }
 
 void MainMenu::SwitchInsurance() {
@@ -145,7 +137,7 @@ void MainMenu::SwitchInsurance() {
     host::Prefs& prefs = *GetHost().prefs;
     prefs.SetInt("insurance", prefs.GetInt("insurance", 0) == 0 ? 1 : 0);
     prefs.Save();
-    if (uiScript) uiScript->LoadInsurance();
+    uiScript->LoadInsurance();
 }
 
 void MainMenu::SwitchTimeMode() {
@@ -154,7 +146,7 @@ void MainMenu::SwitchTimeMode() {
     const bool unlimited = prefs.GetString("timeMode", "unlimited") == "unlimited";
     prefs.SetString("timeMode", unlimited ? "limited" : "unlimited");
     prefs.Save();
-    if (uiScript) uiScript->LoadTimeMode();
+    uiScript->LoadTimeMode();
 }
 
 void MainMenu::SwitchProgressAnimation() {
@@ -162,11 +154,10 @@ void MainMenu::SwitchProgressAnimation() {
     host::Prefs& prefs = *GetHost().prefs;
     prefs.SetInt("progressAnimation", prefs.GetInt("progressAnimation", 1) != 0 ? 0 : 1);
     prefs.Save();
-    if (uiScript) uiScript->LoadProgressAnimation();
+    uiScript->LoadProgressAnimation();
 }
 
 void MainMenu::SubmitNewQuestion() {
-    if (!uiScript) return;
     const MenuUI::SuggestTexts t = uiScript->SuggestFormTexts();
     if (t.quest.empty() || t.rightAnswer.empty() || t.wrong1.empty() || t.wrong2.empty() ||
         t.wrong3.empty())
@@ -180,7 +171,6 @@ void MainMenu::SubmitNewQuestion() {
 }
 
 void MainMenu::SendBadLocale() {
-    if (!uiScript) return;
     // The report is not sent anywhere: the window only thanks the player by closing.
     if (uiScript->BadLocaleFilled()) uiScript->ShowBadLocaleAlert(false);
 }
@@ -199,7 +189,7 @@ void MainMenu::TakeTenMills() {
     }
     secure.SetString("newHighscore", std::to_string(bank + kTenMills));
     secure.Save();
-    if (uiScript) uiScript->ShowHighscore();
+    uiScript->ShowHighscore();
 }
 
 void MainMenu::OpenFBPage() {

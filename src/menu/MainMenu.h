@@ -22,6 +22,7 @@ class MainMenu : public host::Component {
     // The bank bonus of TakeTenMills.
     static constexpr int64_t kTenMills = 1000000000;
 
+    // Links, always set by the scene builder, which is the only place a main menu is made.
     GameLogic* gameLogic = nullptr;
     MultiplayerLogic* mpLogic = nullptr;
     GameUI* gameUIScript = nullptr;

@@ -27,13 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 struct Screen : GameScene {
     explicit Screen(Prepare prepare = {}) : GameScene(2, std::move(prepare), {}, true) {}
 

@@ -93,8 +93,11 @@ TEST(RulesWithoutScreen, FiftyFiftyTakesTwoWrongAnswersAndThePollGivesThemNothin
         g.logic->UseHintZal();
         const auto& s = g.logic->round.zalShares;
         EXPECT_EQ(std::accumulate(s.begin(), s.end(), 0), 100);
-        for (int n = 1; n <= 4; ++n)
-            if (n != right && n != keptWrong) EXPECT_EQ(s[size_t(n - 1)], 0) << n;
+        for (int n = 1; n <= 4; ++n) {
+            if (n != right && n != keptWrong) {
+                EXPECT_EQ(s[size_t(n - 1)], 0) << n;
+            }
+        }
         EXPECT_EQ(s[size_t(keptWrong - 1)], 100 - s[size_t(right - 1)]);
         EXPECT_GE(s[size_t(right - 1)], 70);
     }
