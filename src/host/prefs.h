@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 
@@ -18,6 +19,8 @@ class Prefs {
     virtual void SetString(std::string_view key, std::string_view value) = 0;
     virtual bool HasKey(std::string_view key) const = 0;
     virtual void DeleteKey(std::string_view key) = 0;
+    // Every key that starts with `prefix`, in no particular order.
+    virtual std::vector<std::string> KeysStartingWith(std::string_view prefix) const = 0;
     // Flushes dirty keys; returns false when the write failed (the values stay dirty).
     virtual bool Save() = 0;
 };

@@ -2,6 +2,8 @@
 // The encrypted preferences store: the same operations as Prefs, over the plain store,
 // usable once opened with the pass phrase and salt from settings. Before Open() (or
 // after a failed one) reads return the defaults and writes are dropped, with a log line.
+// The store remembers which secrets sealed it: opened with others, it stays closed, so the
+// values it holds are neither shown as missing nor overwritten.
 
 #include <string>
 #include <string_view>
@@ -12,11 +14,16 @@ class SecurePrefs {
  public:
     static constexpr size_t kPassPhraseLength = 13;
     static constexpr size_t kSaltLength = 10;
+    // What Open() returns for secrets other than the ones the stored values were sealed with.
+    static constexpr std::string_view kSealedWithAnotherKey =
+        "the encrypted store was sealed with another pass phrase or salt";
 
     virtual ~SecurePrefs() = default;
 
-    // Checks the lengths (13 and 10 ASCII characters) and derives the keys. Returns an
-    // empty text on success, otherwise the reason.
+    // Checks the lengths (13 and 10 ASCII characters), derives the keys and checks them
+    // against the store: a store without values takes any secrets and remembers them; one
+    // with values opens only with the secrets that sealed them (kSealedWithAnotherKey
+    // otherwise). Returns an empty text on success, otherwise the reason.
     virtual std::string Open(std::string_view passPhrase, std::string_view salt) = 0;
     virtual bool IsOpen() const = 0;
 

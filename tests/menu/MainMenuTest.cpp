@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,30 @@ TEST(GameModes, EachModeButtonStartsThatGameAndClosesTheWindow) {
         EXPECT_FALSE(m.Open(m.menu->gameModsWindowAnimator));
         EXPECT_EQ(m.logic->questionNo, 1) << "the first question is dealt";
     }
+}
+
+// The menu opens the encrypted store; refused (sealed with other secrets), it logs the
+// reason and keeps it where a screen can show it, and the store stays closed.
+TEST(SecureStore, SecretsOtherThanTheStoresAreRefusedAndTheReasonIsKept) {
+    game_test::LogLines log;
+    game_test::GameScene g(2, [](testing::TestHost& t) {
+        t.securePrefs->SetInt("money", 777);
+        ASSERT_EQ(t.securePrefs->Open("", "").empty(), false);  // closes it
+        t.settings.Set("secure.passPhrase", "Another-pass!");
+        t.settings.Set("secure.salt", "other-salt");
+    });
+    ASSERT_NE(g.mainMenu, nullptr);
+    const std::string reason(host::SecurePrefs::kSealedWithAnotherKey);
+    EXPECT_EQ(g.mainMenu->SecureStoreError(), reason);
+    EXPECT_FALSE(g.t.securePrefs->IsOpen());
+    EXPECT_TRUE(log.Has({"[MainMenu]", reason}));
+    nlohmann::json state;
+    g.mainMenu->WriteState(state);
+    EXPECT_EQ(state["secureStoreError"], reason);
+    EXPECT_EQ(state["secureStoreOpen"], false);
+    EXPECT_EQ(g.t.securePrefs->GetInt("money", -1), -1);
+    ASSERT_EQ(g.t.securePrefs->Open("Vq7#stud1o!Lx", "n1ghtSh0w5"), "");
+    EXPECT_EQ(g.t.securePrefs->GetInt("money"), 777);
 }
 
 TEST(Settings, DefaultsAreWrittenAtFirstStartAndStoredChoicesKept) {

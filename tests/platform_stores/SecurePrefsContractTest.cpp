@@ -49,8 +49,10 @@ struct MemoryStore {
     host::SecurePrefs& Get() { return *store; }
     void Restart() {
         testing::MemorySecurePrefs::Map kept = store->Values();
+        std::string sealedWith = store->SealedWith();
         store = std::make_unique<testing::MemorySecurePrefs>();
         store->Values() = kept;
+        store->SealedWith() = sealedWith;
     }
 };
 
@@ -151,6 +153,52 @@ TYPED_TEST(SecurePrefsContract, ValuesOfBothKindsSurviveARestart) {
     EXPECT_EQ(again.GetString("kind changes"), "four");
     EXPECT_EQ(again.GetString("money", "none"), "none");
     EXPECT_FALSE(again.HasKey("never written"));
+}
+
+TYPED_TEST(SecurePrefsContract, AStoreWithoutValuesOpensWithAnySecrets) {
+    for (auto [pass, salt] : {std::pair{kPass, kSalt}, std::pair{"Another-pass!", kSalt},
+                              std::pair{kPass, "other-salt"}}) {
+        SCOPED_TRACE(std::string(pass) + " / " + salt);
+        TypeParam fresh;
+        EXPECT_EQ(fresh.Get().Open(pass, salt), "");
+        EXPECT_TRUE(fresh.Get().IsOpen());
+        fresh.Get().SetInt("money", 3);
+        EXPECT_EQ(fresh.Get().GetInt("money"), 3);
+    }
+}
+
+TYPED_TEST(SecurePrefsContract, OtherSecretsAreRefusedAndTheValuesOutliveThem) {
+    host::SecurePrefs& secure = this->s.Get();
+    ASSERT_EQ(secure.Open(kPass, kSalt), "");
+    secure.SetInt("money", 777);
+    secure.SetString("avatar", "owl");
+    ASSERT_TRUE(secure.Save());
+
+    for (auto [pass, salt] : {std::pair{"Tr1via-Night?", kSalt}, std::pair{kPass, "s4lt-Studj"}}) {
+        SCOPED_TRACE(std::string(pass) + " / " + salt);
+        this->s.Restart();
+        host::SecurePrefs& other = this->s.Get();
+        LogRecorder log;
+        EXPECT_EQ(other.Open(pass, salt), host::SecurePrefs::kSealedWithAnotherKey);
+        EXPECT_FALSE(other.IsOpen());
+        EXPECT_TRUE(log.AnyContains("[SecurePrefs] " +
+                                    std::string(host::SecurePrefs::kSealedWithAnotherKey)));
+        EXPECT_FALSE(other.HasKey("money"));
+        EXPECT_EQ(other.GetInt("money", -1), -1);
+        other.SetInt("money", 1);
+        other.SetString("avatar", "fox");
+        other.DeleteKey("avatar");
+        other.Save();
+    }
+    // Refused while open, too: the store closes and keeps its values.
+    this->s.Restart();
+    host::SecurePrefs& again = this->s.Get();
+    ASSERT_EQ(again.Open(kPass, kSalt), "");
+    EXPECT_EQ(again.Open("Tr1via-Night?", kSalt), host::SecurePrefs::kSealedWithAnotherKey);
+    EXPECT_FALSE(again.IsOpen());
+    ASSERT_EQ(again.Open(kPass, kSalt), "");
+    EXPECT_EQ(again.GetInt("money"), 777);
+    EXPECT_EQ(again.GetString("avatar"), "owl");
 }
 
 }  // namespace

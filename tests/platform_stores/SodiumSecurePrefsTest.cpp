@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -44,8 +46,13 @@ TEST_F(SodiumSecurePrefsTest, ThePlainStoreShowsNeitherNamesNorValues) {
     secure.SetString("avatarName", "Captain Owl");
     secure.SetString("money copy", "Captain Owl");
     const std::regex hashedName("s\\.[0-9a-f]{64}");
-    ASSERT_EQ(plain.Values().size(), 3u);
+    const std::regex checkValue("[0-9a-f]{64}");
+    ASSERT_EQ(plain.Values().size(), 4u);
     for (const auto& [name, value] : plain.Values()) {
+        if (name == SodiumSecurePrefs::kCheckName) {
+            EXPECT_TRUE(std::regex_match(std::get<std::string>(value), checkValue));
+            continue;
+        }
         EXPECT_TRUE(std::regex_match(name, hashedName)) << name;
         const std::string& text = std::get<std::string>(value);
         EXPECT_EQ(text.find("Captain"), std::string::npos);
@@ -59,13 +66,17 @@ TEST_F(SodiumSecurePrefsTest, ThePlainStoreShowsNeitherNamesNorValues) {
     EXPECT_NE(Stored("avatarName"), first);
     EXPECT_EQ(secure.GetString("avatarName"), "Captain Owl");
 
-    // The names depend on the secrets, not only on the clear name.
-    SodiumSecurePrefs other(plain, kFast);
+    // The names and the check depend on the secrets, not only on the clear name.
+    testing::MemoryPrefs otherPlain;
+    SodiumSecurePrefs other(otherPlain, kFast);
     ASSERT_EQ(other.Open("Another-pass!", kSalt), "");
     EXPECT_NE(other.StoredName("money"), secure.StoredName("money"));
-    ASSERT_EQ(other.Open(kPass, kSalt), "");
-    EXPECT_EQ(other.StoredName("money"), secure.StoredName("money"));
-    EXPECT_EQ(other.GetInt("money"), 1000000);
+    EXPECT_NE(otherPlain.GetString(SodiumSecurePrefs::kCheckName),
+              plain.GetString(SodiumSecurePrefs::kCheckName));
+    SodiumSecurePrefs same(plain, kFast);
+    ASSERT_EQ(same.Open(kPass, kSalt), "");
+    EXPECT_EQ(same.StoredName("money"), secure.StoredName("money"));
+    EXPECT_EQ(same.GetInt("money"), 1000000);
 }
 
 TEST_F(SodiumSecurePrefsTest, EveryAlteredByteOfASealedValueReadsAsAbsentAndIsLogged) {
@@ -159,32 +170,118 @@ TEST_F(SodiumSecurePrefsTest, NoLogLineCarriesTheSecretsOrTheValues) {
     }
 }
 
-TEST(SodiumSecurePrefs, AWrongPassPhraseOrSaltReadsAbsentAndSpoilsNothing) {
+// Every value of the plain store, both kinds, as a restart would find it in the file.
+std::map<std::string, std::pair<int, std::string>> FileContents(const std::string& path) {
+    desktop::SqlitePrefs plain(path);
+    std::map<std::string, std::pair<int, std::string>> contents;
+    for (const std::string& key : plain.KeysStartingWith(""))
+        contents[key] = {plain.GetInt(key, INT_MIN), plain.GetString(key, "<number>")};
+    return contents;
+}
+
+// The store on a real file, opened again with the right or other secrets: as sealed today
+// (with the check), as sealed before the check existed, and never written.
+TEST(SodiumSecurePrefs, TheStoreOpensOnlyWithTheSecretsThatSealedIt) {
+    enum class Made { Empty, Checked, WithoutCheck, WithoutCheckOneValueDamaged };
+    struct Case {
+        const char* what;
+        Made made;
+        const char* pass;
+        const char* salt;
+        bool opens;
+    };
+    const std::vector<Case> cases = {
+        {"empty, the secrets of the game", Made::Empty, kPass, kSalt, true},
+        {"empty, other secrets", Made::Empty, "Tr1via-Night?", "s4lt-Studj", true},
+        {"checked, right secrets", Made::Checked, kPass, kSalt, true},
+        {"checked, another pass phrase", Made::Checked, "Tr1via-Night?", kSalt, false},
+        {"checked, another salt", Made::Checked, kPass, "s4lt-Studj", false},
+        {"no check yet, right secrets", Made::WithoutCheck, kPass, kSalt, true},
+        {"no check yet, another pass phrase", Made::WithoutCheck, "Tr1via-Night?", kSalt, false},
+        {"no check yet, another salt", Made::WithoutCheck, kPass, "s4lt-Studj", false},
+        {"no check yet, one value damaged, right secrets", Made::WithoutCheckOneValueDamaged, kPass,
+         kSalt, true},
+        {"no check yet, one value damaged, other secrets", Made::WithoutCheckOneValueDamaged,
+         "Tr1via-Night?", kSalt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        std::string path = folder / "prefs.db";
+        {
+            desktop::SqlitePrefs plain(path);
+            ASSERT_TRUE(plain.IsOpen());
+            plain.SetInt("rightQuestAnswered", 12);
+            if (c.made != Made::Empty) {
+                SodiumSecurePrefs secure(plain, kFast);
+                ASSERT_EQ(secure.Open(kPass, kSalt), "");
+                secure.SetInt("money", 777);
+                secure.SetString("avatar", "owl");
+                if (c.made != Made::Checked) plain.DeleteKey(SodiumSecurePrefs::kCheckName);
+                if (c.made == Made::WithoutCheckOneValueDamaged)
+                    plain.SetString(secure.StoredName("avatar"), "not sealed");
+            }
+            ASSERT_TRUE(plain.Save());
+        }
+        const auto before = FileContents(path);
+        {
+            desktop::SqlitePrefs plain(path);
+            SodiumSecurePrefs secure(plain, kFast);
+            LogRecorder log;
+            std::string problem = secure.Open(c.pass, c.salt);
+            EXPECT_EQ(secure.IsOpen(), c.opens);
+            if (c.opens) {
+                EXPECT_EQ(problem, "");
+                EXPECT_TRUE(plain.HasKey(SodiumSecurePrefs::kCheckName));
+            } else {
+                EXPECT_EQ(problem, SodiumSecurePrefs::kSealedWithAnotherKey);
+                EXPECT_TRUE(log.AnyContains("[SecurePrefs] " + problem));
+            }
+            if (c.made != Made::Empty && c.opens) {
+                EXPECT_EQ(secure.GetInt("money"), 777);
+            } else {
+                EXPECT_FALSE(secure.HasKey("money"));
+                EXPECT_EQ(secure.GetInt("money", -1), -1);
+            }
+            if (!c.opens) {
+                secure.SetInt("money", 1);
+                secure.SetString("spins", "3");
+                secure.DeleteKey("avatar");
+            }
+            ASSERT_TRUE(secure.Save());
+        }
+        if (!c.opens) EXPECT_EQ(FileContents(path), before) << "a refused store wrote nothing";
+
+        // The check made on this open is on the file: the right secrets open it again and
+        // other ones are refused from now on, however the store was made.
+        desktop::SqlitePrefs plain(path);
+        EXPECT_TRUE(plain.HasKey(SodiumSecurePrefs::kCheckName) || !c.opens);
+        EXPECT_EQ(plain.GetInt("rightQuestAnswered"), 12);
+        if (c.made == Made::Empty) continue;
+        SodiumSecurePrefs right(plain, kFast);
+        ASSERT_EQ(right.Open(kPass, kSalt), "");
+        EXPECT_EQ(right.GetInt("money"), 777);
+        if (c.made != Made::WithoutCheckOneValueDamaged)
+            EXPECT_EQ(right.GetString("avatar"), "owl");
+        SodiumSecurePrefs wrong(plain, kFast);
+        EXPECT_EQ(wrong.Open("Tr1via-Night?", kSalt), SodiumSecurePrefs::kSealedWithAnotherKey);
+    }
+}
+
+// An empty store opened with other secrets belongs to them from then on.
+TEST(SodiumSecurePrefs, AnEmptyStoreKeepsTheSecretsItWasFirstOpenedWith) {
     TempFolder folder;
     std::string path = folder / "prefs.db";
     {
         desktop::SqlitePrefs plain(path);
         SodiumSecurePrefs secure(plain, kFast);
-        ASSERT_EQ(secure.Open(kPass, kSalt), "");
-        secure.SetInt("money", 777);
-        secure.SetString("avatar", "owl");
-        ASSERT_TRUE(secure.Save());
-    }
-    for (auto [pass, salt] : {std::pair{"Tr1via-Night?", kSalt}, std::pair{kPass, "s4lt-Studj"}}) {
-        desktop::SqlitePrefs plain(path);
-        SodiumSecurePrefs secure(plain, kFast);
-        ASSERT_EQ(secure.Open(pass, salt), "");
-        EXPECT_FALSE(secure.HasKey("money"));
-        EXPECT_EQ(secure.GetInt("money", -1), -1);
-        EXPECT_EQ(secure.GetString("avatar", "none"), "none");
-        secure.SetInt("money", 1);  // lands under another name
+        ASSERT_EQ(secure.Open("Tr1via-Night?", kSalt), "");
         ASSERT_TRUE(secure.Save());
     }
     desktop::SqlitePrefs plain(path);
     SodiumSecurePrefs secure(plain, kFast);
-    ASSERT_EQ(secure.Open(kPass, kSalt), "");
-    EXPECT_EQ(secure.GetInt("money"), 777);
-    EXPECT_EQ(secure.GetString("avatar"), "owl");
+    EXPECT_EQ(secure.Open(kPass, kSalt), SodiumSecurePrefs::kSealedWithAnotherKey);
+    ASSERT_EQ(secure.Open("Tr1via-Night?", kSalt), "");
 }
 
 // The game's own stretching, once, to be sure the interactive limits work on this machine.
@@ -196,8 +293,7 @@ TEST(SodiumSecurePrefs, TheInteractiveStretchOpensAndReadsBack) {
         secure.SetInt("money", 9);
     }
     SodiumSecurePrefs fast(plain, kFast);
-    ASSERT_EQ(fast.Open(kPass, kSalt), "");
-    EXPECT_FALSE(fast.HasKey("money"));  // other limits, other keys
+    EXPECT_EQ(fast.Open(kPass, kSalt), SodiumSecurePrefs::kSealedWithAnotherKey);  // other limits
     SodiumSecurePrefs secure(plain);
     ASSERT_EQ(secure.Open(kPass, kSalt), "");
     EXPECT_EQ(secure.GetInt("money"), 9);

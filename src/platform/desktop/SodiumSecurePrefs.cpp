@@ -14,15 +14,20 @@ namespace {
 
 constexpr const char* kTag = "SecurePrefs";
 constexpr const char* kNamePrefix = "s.";
-// Contexts for the two subkeys drawn from the stretched pass phrase (eight bytes each).
+// Contexts for the subkeys drawn from the stretched pass phrase (eight bytes each).
 constexpr const char kNameContext[] = "VQnames_";
 constexpr const char kSealContext[] = "VQseals_";
+// The third subkey only ever hashes this text into the store's check of its secrets.
+constexpr const char kCheckContext[] = "VQcheck_";
+constexpr const char kCheckText[] = "the secrets that sealed this store";
+constexpr size_t kHashedNameDigits = 2 * crypto_generichash_BYTES;
 constexpr size_t kIntBytes = 4;
 
 static_assert(crypto_kdf_KEYBYTES == 32);
 static_assert(crypto_aead_xchacha20poly1305_ietf_KEYBYTES == 32);
 static_assert(sizeof kNameContext - 1 == crypto_kdf_CONTEXTBYTES);
 static_assert(sizeof kSealContext - 1 == crypto_kdf_CONTEXTBYTES);
+static_assert(sizeof kCheckContext - 1 == crypto_kdf_CONTEXTBYTES);
 
 std::string EncodeInt(int value) {
     auto bits = static_cast<uint32_t>(value);
@@ -36,6 +41,27 @@ int DecodeInt(std::string_view bytes) {
     for (size_t i = 0; i < kIntBytes; ++i)
         bits |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
     return static_cast<int>(bits);
+}
+
+// Only names the store itself writes: the prefix and a lowercase hex digest.
+bool IsStoredName(std::string_view name) {
+    std::string_view prefix(kNamePrefix);
+    if (!name.starts_with(prefix) || name.size() != prefix.size() + kHashedNameDigits) return false;
+    for (char c : name.substr(prefix.size()))
+        if ((c < '0' || c > '9') && (c < 'a' || c > 'f')) return false;
+    return true;
+}
+
+std::string CheckOf(const unsigned char* master) {
+    unsigned char checkKey[crypto_kdf_KEYBYTES];
+    crypto_kdf_derive_from_key(checkKey, sizeof checkKey, 3, kCheckContext, master);
+    unsigned char digest[crypto_generichash_BYTES];
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(kCheckText),
+                       sizeof kCheckText - 1, checkKey, sizeof checkKey);
+    sodium_memzero(checkKey, sizeof checkKey);
+    char hex[2 * sizeof digest + 1];
+    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+    return hex;
 }
 
 std::string Quoted(std::string_view key) {
@@ -97,9 +123,43 @@ std::string SodiumSecurePrefs::Open(std::string_view passPhrase, std::string_vie
     }
     crypto_kdf_derive_from_key(nameKey_.data(), nameKey_.size(), 1, kNameContext, master);
     crypto_kdf_derive_from_key(sealKey_.data(), sealKey_.size(), 2, kSealContext, master);
+    std::string check = CheckOf(master);
     sodium_memzero(master, sizeof master);
+    problem = CheckAgainstStore(check);
+    if (!problem.empty()) {
+        Forget();
+        host::Log::Error(kTag, problem + "; it stays closed, and its values are kept as they are");
+        return problem;
+    }
     open_ = true;
     host::Log::Info(kTag, "opened");
+    return {};
+}
+
+std::string SodiumSecurePrefs::CheckAgainstStore(const std::string& check) {
+    if (plain_.HasKey(kCheckName)) {
+        std::string stored = plain_.GetString(kCheckName);
+        if (stored.size() == check.size() &&
+            sodium_memcmp(stored.data(), check.data(), check.size()) == 0)
+            return {};
+        return std::string(kSealedWithAnotherKey);
+    }
+    // A store written before the check existed: its values tell. One that opens proves the
+    // secrets; values of which none opens were sealed with others.
+    bool sealedValues = false;
+    bool oneOpens = false;
+    for (const std::string& name : plain_.KeysStartingWith(kNamePrefix)) {
+        if (!IsStoredName(name)) continue;
+        sealedValues = true;
+        if (Unseal(name, plain_.GetString(name)).present) {
+            oneOpens = true;
+            break;
+        }
+    }
+    if (sealedValues && !oneOpens) return std::string(kSealedWithAnotherKey);
+    if (sealedValues)
+        host::Log::Info(kTag, "the store had no check of its secrets; it has one now");
+    plain_.SetString(kCheckName, check);
     return {};
 }
 
@@ -132,17 +192,24 @@ SodiumSecurePrefs::Opened SodiumSecurePrefs::Read(std::string_view key) const {
         return Opened{};
     };
 
-    if (stored.empty()) return unreadable();
+    Opened opened = Unseal(name, stored);
+    if (!opened.present) return unreadable();
+    return opened;
+}
+
+SodiumSecurePrefs::Opened SodiumSecurePrefs::Unseal(std::string_view name,
+                                                    std::string_view stored) const {
+    if (stored.empty()) return {};
     std::vector<unsigned char> sealed(stored.size());
     size_t sealedSize = 0;
     const char* end = nullptr;
     if (sodium_base642bin(sealed.data(), sealed.size(), stored.data(), stored.size(), nullptr,
                           &sealedSize, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
         end != stored.data() + stored.size())
-        return unreadable();
+        return {};
     constexpr size_t kNonce = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
     constexpr size_t kTagBytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
-    if (sealedSize < kNonce + kTagBytes + 1) return unreadable();
+    if (sealedSize < kNonce + kTagBytes + 1) return {};
 
     std::vector<unsigned char> plain(sealedSize - kNonce - kTagBytes);
     unsigned long long plainSize = 0;
@@ -150,12 +217,12 @@ SodiumSecurePrefs::Opened SodiumSecurePrefs::Read(std::string_view key) const {
             plain.data(), &plainSize, nullptr, sealed.data() + kNonce, sealedSize - kNonce,
             reinterpret_cast<const unsigned char*>(name.data()), name.size(), sealed.data(),
             sealKey_.data()) != 0)
-        return unreadable();
+        return {};
 
     Opened opened;
     opened.kind = static_cast<Kind>(plain[0]);
-    if (opened.kind != Kind::Int && opened.kind != Kind::Text) return unreadable();
-    if (opened.kind == Kind::Int && plainSize != 1 + kIntBytes) return unreadable();
+    if (opened.kind != Kind::Int && opened.kind != Kind::Text) return {};
+    if (opened.kind == Kind::Int && plainSize != 1 + kIntBytes) return {};
     opened.present = true;
     opened.payload.assign(reinterpret_cast<const char*>(plain.data()) + 1, plainSize - 1);
     sodium_memzero(plain.data(), plain.size());

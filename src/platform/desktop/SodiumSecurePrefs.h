@@ -2,6 +2,8 @@
 // The desktop encrypted preferences, kept inside the plain store. Names are replaced by a
 // keyed hash so the file does not show which values exist; each value is sealed with an AEAD
 // bound to its stored name, so values cannot be edited, forged or swapped between keys.
+// Beside them, under a plain name, sits a keyed check of the secrets that sealed them, so a
+// later Open() with other secrets is refused instead of finding every value missing.
 
 #include <array>
 #include <functional>
@@ -19,6 +21,9 @@ class SodiumSecurePrefs : public host::SecurePrefs {
     // How hard the pass phrase is stretched. Interactive is the game's (tens of megabytes, a
     // fraction of a second, once per start); Minimum keeps tests fast.
     enum class Stretch { Interactive, Minimum };
+
+    // The plain-store name of the check of the secrets (a keyed hash of a fixed text).
+    static constexpr const char* kCheckName = "secureStoreCheck";
 
     explicit SodiumSecurePrefs(host::Prefs& plain, Stretch stretch = Stretch::Interactive);
     ~SodiumSecurePrefs() override;
@@ -53,6 +58,8 @@ class SodiumSecurePrefs : public host::SecurePrefs {
     };
 
     Opened Read(std::string_view key) const;
+    Opened Unseal(std::string_view name, std::string_view stored) const;
+    std::string CheckAgainstStore(const std::string& check);
     void Write(std::string_view key, Kind kind, std::string_view payload);
     bool Refuse(const char* operation, std::string_view key) const;
     void Forget();

@@ -298,6 +298,13 @@ void SqlitePrefs::SetString(std::string_view key, std::string_view value) {
 
 bool SqlitePrefs::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
 
+std::vector<std::string> SqlitePrefs::KeysStartingWith(std::string_view prefix) const {
+    std::vector<std::string> keys;
+    for (const auto& entry : values_)
+        if (std::string_view(entry.first).starts_with(prefix)) keys.push_back(entry.first);
+    return keys;
+}
+
 void SqlitePrefs::DeleteKey(std::string_view key) {
     auto it = values_.find(key);
     if (it == values_.end()) return;

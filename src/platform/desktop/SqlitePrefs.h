@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 #include "host/prefs.h"
 
@@ -42,6 +43,7 @@ class SqlitePrefs : public host::Prefs {
     void SetString(std::string_view key, std::string_view value) override;
     bool HasKey(std::string_view key) const override;
     void DeleteKey(std::string_view key) override;
+    std::vector<std::string> KeysStartingWith(std::string_view prefix) const override;
     bool Save() override;
 
  private:

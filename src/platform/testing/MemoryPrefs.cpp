@@ -36,6 +36,13 @@ void MemoryPrefs::SetString(std::string_view key, std::string_view value) {
 
 bool MemoryPrefs::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
 
+std::vector<std::string> MemoryPrefs::KeysStartingWith(std::string_view prefix) const {
+    std::vector<std::string> keys;
+    for (const auto& entry : values_)
+        if (std::string_view(entry.first).starts_with(prefix)) keys.push_back(entry.first);
+    return keys;
+}
+
 void MemoryPrefs::DeleteKey(std::string_view key) {
     auto it = values_.find(key);
     if (it != values_.end()) values_.erase(it);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 #include "host/prefs.h"
 
@@ -30,6 +31,7 @@ class MemoryPrefs : public host::Prefs {
     void SetString(std::string_view key, std::string_view value) override;
     bool HasKey(std::string_view key) const override;
     void DeleteKey(std::string_view key) override;
+    std::vector<std::string> KeysStartingWith(std::string_view prefix) const override;
     // Counts the call; when told to fail, logs and keeps the changes unsaved.
     bool Save() override;
 

@@ -15,6 +15,14 @@ std::string MemorySecurePrefs::Open(std::string_view passPhrase, std::string_vie
         host::Log::Error(kTag, problem);
         return problem;
     }
+    std::string secrets = std::string(passPhrase) + '\n' + std::string(salt);
+    if (sealedWith_.empty()) {
+        sealedWith_ = secrets;
+    } else if (sealedWith_ != secrets) {
+        problem = std::string(kSealedWithAnotherKey);
+        host::Log::Error(kTag, problem + "; it stays closed, and its values are kept as they are");
+        return problem;
+    }
     open_ = true;
     return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The encrypted store for tests, without the cryptography: values in the clear in memory,
-// with the real store's rules for Open() (the same length checks) and for use before it.
+// with the real store's rules for Open() (the same length checks, and refusing secrets other
+// than the ones it was first opened with) and for use before it.
 
 #include <map>
 #include <string>
@@ -33,11 +34,15 @@ class MemorySecurePrefs : public host::SecurePrefs {
     // The values by their clear names, for tests to inspect or plant whether open or not.
     Map& Values() { return values_; }
     const Map& Values() const { return values_; }
+    // The secrets the store was first opened with, standing for the real store's check of
+    // them; empty until then. Values planted before any Open() open with any secrets.
+    std::string& SealedWith() { return sealedWith_; }
 
  private:
     bool Refuse(const char* operation, std::string_view key) const;
 
     Map values_;
+    std::string sealedWith_;
     bool open_ = false;
     int saveCount_ = 0;
     bool failSaves_ = false;
