@@ -250,7 +250,9 @@ TEST(SodiumSecurePrefs, TheStoreOpensOnlyWithTheSecretsThatSealedIt) {
             }
             ASSERT_TRUE(secure.Save());
         }
-        if (!c.opens) EXPECT_EQ(FileContents(path), before) << "a refused store wrote nothing";
+        if (!c.opens) {
+            EXPECT_EQ(FileContents(path), before) << "a refused store wrote nothing";
+        }
 
         // The check made on this open is on the file: the right secrets open it again and
         // other ones are refused from now on, however the store was made.
@@ -261,8 +263,9 @@ TEST(SodiumSecurePrefs, TheStoreOpensOnlyWithTheSecretsThatSealedIt) {
         SodiumSecurePrefs right(plain, kFast);
         ASSERT_EQ(right.Open(kPass, kSalt), "");
         EXPECT_EQ(right.GetInt("money"), 777);
-        if (c.made != Made::WithoutCheckOneValueDamaged)
+        if (c.made != Made::WithoutCheckOneValueDamaged) {
             EXPECT_EQ(right.GetString("avatar"), "owl");
+        }
         SodiumSecurePrefs wrong(plain, kFast);
         EXPECT_EQ(wrong.Open("Tr1via-Night?", kSalt), SodiumSecurePrefs::kSealedWithAnotherKey);
     }
