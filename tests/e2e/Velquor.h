@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -24,6 +25,9 @@ class Velquor {
     Velquor(const std::filesystem::path& dataDir, const std::filesystem::path& stderrFile,
             const std::string& edition = "EN")
         : stderrFile_(stderrFile) {
+        // A game that died (a sanitizer halting it, say) must fail the case with its report,
+        // not take the test down with SIGPIPE at the next command written to it.
+        std::signal(SIGPIPE, SIG_IGN);
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return;
         pid_ = fork();
@@ -56,11 +60,13 @@ class Velquor {
         std::fputs((command + "\n").c_str(), to_);
         std::fflush(to_);
         std::string line;
+        if (std::ferror(to_)) return json{{"ok", false}, {"error", "the game has ended"}};
         char buf[8192];
         while (std::fgets(buf, sizeof buf, from_)) {
             line += buf;
             if (!line.empty() && line.back() == '\n') break;
         }
+        if (line.empty()) return json{{"ok", false}, {"error", "no answer: the game has ended"}};
         return json::parse(line, nullptr, false);
     }
     nlohmann::json State(const std::string& component) {
