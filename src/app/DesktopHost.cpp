@@ -12,6 +12,7 @@
 #include "host/routines.h"
 #include "localisation/Localisation.h"
 #include "platform/desktop/CurlHttp.h"
+#include "platform/desktop/DataFolderLock.h"
 #include "platform/desktop/DesktopApp.h"
 #include "platform/desktop/DesktopResources.h"
 #include "platform/desktop/DesktopShare.h"
@@ -31,6 +32,8 @@
 namespace fs = std::filesystem;
 
 struct DesktopHost::Parts {
+    // First, so it is released last: after every store below has been flushed and closed.
+    desktop::DataFolderLock lock;
     std::unique_ptr<host::Clock> clock;
     std::unique_ptr<host::PcgRandom> random;
     std::unique_ptr<desktop::SqlitePrefs> prefs;
@@ -140,6 +143,23 @@ DesktopHost::DesktopHost(const Options& options) : parts_(std::make_unique<Parts
     }
     if (!host::Log::OpenFile((fs::path(dataDir_) / "velquor.log").string()))
         host::Log::Warning("App", "cannot write the log file in " + dataDir_);
+    // Before any store reads the folder: a second process would start from the first one's
+    // values and each would overwrite what the other saved.
+    switch (p.lock.Acquire(dataDir_)) {
+        case desktop::DataFolderLock::Outcome::Held:
+            break;
+        case desktop::DataFolderLock::Outcome::Busy:
+            host::Log::Error("App", "another velquor process holds the data folder " + dataDir_ +
+                                        " (" + p.lock.Path() + "); this one does not start");
+            error_ = "velquor is already running with the data folder " + dataDir_;
+            return;
+        case desktop::DataFolderLock::Outcome::Failed:
+            // A folder the game may not lock still works as before; only a second process on it
+            // would go unnoticed.
+            host::Log::Warning(
+                "App", "cannot lock the data folder: " + p.lock.Path() + ": " + p.lock.Reason());
+            break;
+    }
 
     if (options.virtualTime) {
         auto vc = std::make_unique<host::VirtualClock>(

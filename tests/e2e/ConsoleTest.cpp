@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "Velquor.h"
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
@@ -34,21 +36,19 @@ class Console : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir); }
 
+    // Runs the script to its end, which must exit with 0 and a clean standard error.
     Outcome Play(const std::string& commands, const std::string& extra = "") {
         fs::path script = dir / "script.txt";
         std::ofstream(script) << commands;
-        std::string cmd = std::string(VELQUOR_BINARY) +
-                          " --headless --virtual-time --seed 1 --data-dir '" +
-                          (dir / "data").string() + "' --script '" + script.string() + "' " +
-                          extra + " 2>'" + (dir / "stderr.txt").string() + "'";
+        const fs::path err = dir / "stderr.txt";
+        e2e::Run run = e2e::RunToEnd("--headless --virtual-time --seed 1 --data-dir '" +
+                                         (dir / "data").string() + "' --script '" +
+                                         script.string() + "' " + extra,
+                                     err);
+        e2e::ExpectCleanExit(run.status, err);
         Outcome r;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return r;
-        char buf[65536];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-        int status = pclose(p);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = run.out;
+        r.exitCode = WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1;
         std::istringstream lines(r.out);
         std::string line;
         while (std::getline(lines, line)) r.answers.push_back(json::parse(line, nullptr, false));
@@ -191,17 +191,19 @@ TEST_F(Console, VirtualTimeCanBeSetAndBadArgumentsAreRefused) {
 }
 
 TEST_F(Console, CommandLineErrorsAndHelp) {
-    auto status = [](const std::string& args) {
-        int s =
-            std::system((std::string(VELQUOR_BINARY) + " " + args + " >/dev/null 2>&1").c_str());
-        return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+    const fs::path err = dir / "stderr.txt";
+    auto status = [&err](const std::string& args) {
+        e2e::Run run = e2e::RunToEnd(args, err);
+        const int code = WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1;
+        e2e::ExpectCleanExit(run.status, err, code, "velquor " + args);
+        return code;
     };
     EXPECT_EQ(status("--help"), 0);
     EXPECT_EQ(status("--version"), 0);
     EXPECT_EQ(status("--no-such-flag"), 2);
     EXPECT_EQ(status("--window 12"), 2);
     EXPECT_EQ(status("--seed abc"), 2);
-    EXPECT_EQ(status("--headless --edition '../x' --control < /dev/null"), 1);
+    EXPECT_EQ(status("--headless --edition '../x' --control"), 1);
 }
 
 // The settings window's read-aloud button opens the reader with a text of the edition; the

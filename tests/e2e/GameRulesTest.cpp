@@ -2,81 +2,21 @@
 // drivers do: the rules, the question packages, the stores and the scene wiring together.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "Velquor.h"
+
 namespace fs = std::filesystem;
+using e2e::PlayTo;
+using e2e::Velquor;
 using nlohmann::json;
 
 namespace {
-
-// The game as a child process, one console command at a time.
-class Velquor {
- public:
-    explicit Velquor(const fs::path& dataDir, const std::string& edition = "EN") {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            FILE* devnull = std::fopen("/dev/null", "w");
-            if (devnull) dup2(fileno(devnull), 2);
-            close(in[1]);
-            close(out[0]);
-            execl(VELQUOR_BINARY, VELQUOR_BINARY, "--headless", "--virtual-time", "--seed", "3",
-                  "--control", "--edition", edition.c_str(), "--data-dir", dataDir.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        to_ = fdopen(in[1], "w");
-        from_ = fdopen(out[0], "r");
-    }
-    ~Velquor() {
-        if (to_) {
-            std::fputs("quit\n", to_);
-            std::fclose(to_);
-        }
-        if (from_) std::fclose(from_);
-        if (pid_ > 0) waitpid(pid_, nullptr, 0);
-    }
-
-    json operator()(const std::string& command) {
-        if (!to_ || !from_) return json{{"ok", false}, {"error", "no process"}};
-        std::fputs((command + "\n").c_str(), to_);
-        std::fflush(to_);
-        std::string line;
-        char buf[8192];
-        while (std::fgets(buf, sizeof buf, from_)) {
-            line += buf;
-            if (!line.empty() && line.back() == '\n') break;
-        }
-        return json::parse(line, nullptr, false);
-    }
-    json State(const std::string& component) { return (*this)("state " + component)["state"]; }
-
-    // Answers the question on screen, right or wrong, and waits out the suspense.
-    void Answer(bool right) {
-        int c = State("GameLogic")["correctAnswer"].get<int>();
-        int pick = right ? c : (c % 4) + 1;
-        (*this)("call GameLogic.ChooseAnswer(" + std::to_string(pick) + ")");
-        (*this)("advance 4");
-    }
-
- private:
-    pid_t pid_ = -1;
-    FILE* to_ = nullptr;
-    FILE* from_ = nullptr;
-};
 
 class GameRules : public ::testing::Test {
  protected:
@@ -88,6 +28,7 @@ class GameRules : public ::testing::Test {
         dir = fs::temp_directory_path() /
               ("velquor-rules-" + std::to_string(::getpid()) + "-" + name);
         fs::remove_all(dir);
+        fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
 };
@@ -102,23 +43,6 @@ struct GameCase {
     const char* bank;  // the bank total afterwards, as stored
 };
 
-// Plays to `rung` (answering every question before it right), from a new game in `mode`.
-void PlayTo(Velquor& game, const char* mode, int rung) {
-    game("frames 3");
-    game(std::string("call GameLogic.SetGameMode(") + mode + ")");
-    game("call MainMenu.NewGame");  // as the game-modes window starts it: the screen, then the game
-    game("call GameUI.ShowTutorial(false)");  // the first game's tutorial, closed at once
-    game("advance 3");
-    for (int k = 1; k < rung; ++k) {
-        json logic = game.State("GameLogic");
-        ASSERT_EQ(logic["questionNo"], k);
-        ASSERT_EQ(logic["currentQuestion"]["d"], k);  // question k has difficulty k
-        game.Answer(true);
-        game("call GameLogic.ContinueGame(false)");
-        game("advance 3");
-    }
-}
-
 std::string CaseName(const ::testing::TestParamInfo<GameCase>& info) {
     static const char* names[] = {"WinAtFifteen", "WrongOnSix", "TimeRunsOut",
                                   "TakeMoneyAtFifteen"};
@@ -129,7 +53,7 @@ class GameEndings : public GameRules, public ::testing::WithParamInterface<GameC
 
 TEST_P(GameEndings, PayWhatTheLadderSays) {
     const GameCase& c = GetParam();
-    Velquor game(dir, c.edition);
+    Velquor game(dir / "data", dir / "stderr.txt", c.edition);
     switch (c.ending) {
         case Ending::WinAtFifteen:
             PlayTo(game, "classic", 15);
