@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <thread>
 
@@ -31,6 +32,19 @@ bool ParseNumber(const std::string& s, double& out) {
     out = std::strtod(s.c_str(), &end);
     return !s.empty() && end && *end == 0 && std::isfinite(out);
 }
+
+// A whole number within 0..max, checked before it is converted: a double beyond the integer's
+// range has no integer value.
+bool ParseCount(const std::string& s, long max, long& out) {
+    double n = 0;
+    if (!ParseNumber(s, n) || n != std::floor(n) || n < 0 || n > static_cast<double>(max))
+        return false;
+    out = static_cast<long>(n);
+    return true;
+}
+
+constexpr long kMaxFrames = 1000000;
+constexpr long kMaxLogLines = 1000000;
 
 const host::Button* FindButtonWithAction(const host::Element& e, const std::string& action) {
     if (e.Type() == host::ElementType::Button) {
@@ -139,7 +153,7 @@ json AutomationConsole::Wait(double seconds) {
 }
 
 json AutomationConsole::Frames(long count) {
-    if (count < 0 || count > 1000000) return Fail("frames takes 0 to 1000000");
+    if (count < 0 || count > kMaxFrames) return Fail("frames takes 0 to 1000000");
     host::Engine& engine = *host_.engine;
     engine.SetDrawEveryFrame(false);
     for (long i = 0; i < count && !finished_; ++i)
@@ -228,18 +242,11 @@ json AutomationConsole::Time(const std::string& args) {
     }
     if (what == "zone") {
         // +02:00, -05:30, +2, UTC
-        int sign = 1, h = 0, m = 0;
-        std::string v = value;
-        if (v == "UTC" || v == "Z") {
-        } else if (!v.empty() && (v[0] == '+' || v[0] == '-')) {
-            sign = v[0] == '-' ? -1 : 1;
-            if (std::sscanf(v.c_str() + 1, "%d:%d", &h, &m) < 1 || h > 14 || m > 59)
-                return Fail("time zone takes an offset like +02:00");
-        } else {
-            return Fail("time zone takes an offset like +02:00");
-        }
-        virtualClock_->SetOffsetMinutes(sign * (h * 60 + m));
-        return json{{"ok", true}, {"offsetMinutes", sign * (h * 60 + m)}};
+        int minutes = 0;
+        if (value != "UTC" && value != "Z" && !host::ParseUtcOffset(value, minutes))
+            return Fail("time zone takes an offset of at most 14 hours, like +02:00");
+        virtualClock_->SetOffsetMinutes(minutes);
+        return json{{"ok", true}, {"offsetMinutes", minutes}};
     }
     return Fail("time set ISO8601 | time zone OFFSET");
 }
@@ -279,9 +286,10 @@ json AutomationConsole::Execute(const std::string& rawLine) {
         return Wait(seconds);
     }
     if (cmd == "frames") {
-        double n;
-        if (!ParseNumber(rest, n) || n != std::floor(n)) return Fail("frames takes a whole number");
-        return Frames(static_cast<long>(n));
+        long n = 0;
+        if (!ParseCount(rest, kMaxFrames, n))
+            return Fail("frames takes a whole number, 0 to 1000000");
+        return Frames(n);
     }
     if (cmd == "time") return Time(rest);
     if (cmd == "pause" || cmd == "resume") {
@@ -298,18 +306,19 @@ json AutomationConsole::Execute(const std::string& rawLine) {
     if (cmd == "pref") return Pref(rest, false);
     if (cmd == "secure") return Pref(rest, true);
     if (cmd == "log") {
-        double n = 20;
-        if (!rest.empty() && (!ParseNumber(rest, n) || n < 0)) return Fail("log takes a count");
+        long n = 20;
+        if (!rest.empty() && !ParseCount(rest, kMaxLogLines, n))
+            return Fail("log takes a whole number of lines, 0 to 1000000");
         return json{{"ok", true}, {"lines", host::Log::Recent(static_cast<size_t>(n))}};
     }
     if (cmd == "shot") {
         std::istringstream in(rest);
-        std::string path;
-        int rows = 0;
-        in >> path;
-        if (!(in >> rows)) rows = 0;
-        if (rows < 0) return Fail("shot FILE.png [TOP_ROWS]");
-        return Shot(path, rows);
+        std::string path, rowsText;
+        in >> path >> rowsText;
+        long rows = 0;
+        if (!rowsText.empty() && !ParseCount(rowsText, std::numeric_limits<int>::max(), rows))
+            return Fail("shot FILE.png [TOP_ROWS]: TOP_ROWS is a whole number of rows");
+        return Shot(path, static_cast<int>(rows));
     }
     if (cmd == "quit") {
         finished_ = true;

@@ -61,6 +61,8 @@ const RecordComments& CommentsFor(std::string_view context) {
     return kLoadComments;
 }
 
+bool ValidRightAnswer(int c) { return c >= 1 && c <= 4; }
+
 int Draw(host::Random& random, int min, int maxExclusive) {
     if (maxExclusive <= min) return min;
     // A scripted source may hand back anything; keep the draw inside its range.
@@ -87,8 +89,9 @@ const char* TrueFalse(bool value) { return value ? "True" : "False"; }
 
 int32_t GameLogic::ShuffleAnswers(Quest& quest, host::Random& random) {
     std::array<std::string, 4> list = {quest.a1, quest.a2, quest.a3, quest.a4};
-    const std::string right =
-        quest.c >= 1 && quest.c <= 4 ? list[static_cast<size_t>(quest.c - 1)] : std::string();
+    // A right answer outside 1..4 names no answer, as 0 does, and is dealt as 0.
+    if (!ValidRightAnswer(quest.c)) quest.c = 0;
+    const std::string right = quest.c != 0 ? list[static_cast<size_t>(quest.c - 1)] : std::string();
     for (int i = 3; i >= 1; --i) {
         const int j = Draw(random, 0, i);
         std::swap(list[static_cast<size_t>(i)], list[static_cast<size_t>(j)]);
@@ -242,7 +245,7 @@ bool GameLogic::CheckRecord(const Quest* quest, std::string_view context) {
         return false;
     }
     const std::string id = std::to_string(quest->id);
-    if (quest->c == 0)
+    if (!ValidRightAnswer(quest->c))
         ReportBadQuestion(comments.noCorrect + number, 0);
     else if (quest->q.empty())
         ReportBadQuestion(comments.noText + (comments.textById ? id : number), 0);

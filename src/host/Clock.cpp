@@ -46,33 +46,93 @@ void VirtualClock::BeginFrame() {
     now_ += std::chrono::milliseconds(whole);
 }
 
-bool ParseIso8601(const char* text, TimePoint& out) {
-    int y, mo, d, h = 0, mi = 0, s = 0;
-    char rest[16] = {0};
-    int n = std::sscanf(text, "%d-%d-%dT%d:%d:%d%15s", &y, &mo, &d, &h, &mi, &s, rest);
-    if (n < 3) return false;
-    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 ||
-        s > 60)
-        return false;
-    DateTime dt;
-    dt.year = y, dt.month = mo, dt.day = d, dt.hour = h, dt.minute = mi, dt.second = s;
-    TimePoint t = dt.ToTimePoint();
-    std::string r = rest;
-    if (!r.empty() && r[0] == '.') {
-        size_t i = 1;
-        while (i < r.size() && isdigit(static_cast<unsigned char>(r[i]))) ++i;
-        r = r.substr(i);
-    }
-    if (r.empty() || r == "Z") {
-    } else if ((r[0] == '+' || r[0] == '-') && r.size() >= 3) {
-        int oh = 0, om = 0;
-        if (std::sscanf(r.c_str() + 1, "%d:%d", &oh, &om) < 1) return false;
-        int sign = r[0] == '+' ? 1 : -1;
-        t -= std::chrono::minutes(sign * (oh * 60 + om));
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads a run of minDigits..maxDigits digits; a longer run is refused, so the value always fits.
+bool ReadNumber(std::string_view& s, size_t minDigits, size_t maxDigits, int& out) {
+    size_t n = 0;
+    while (n < s.size() && IsDigit(s[n])) ++n;
+    if (n < minDigits || n > maxDigits) return false;
+    int v = 0;
+    for (size_t i = 0; i < n; ++i) v = v * 10 + (s[i] - '0');
+    s.remove_prefix(n);
+    out = v;
+    return true;
+}
+
+bool Take(std::string_view& s, char c) {
+    if (s.empty() || s.front() != c) return false;
+    s.remove_prefix(1);
+    return true;
+}
+
+int DaysInMonth(int year, int month) {
+    using namespace std::chrono;
+    return int(unsigned(year_month_day_last(std::chrono::year(year),
+                                            month_day_last(std::chrono::month(unsigned(month))))
+                            .day()));
+}
+
+constexpr int kMaxOffsetHours = 14;
+constexpr size_t kMaxFractionDigits = 9;
+
+}  // namespace
+
+bool ParseUtcOffset(std::string_view s, int& minutes) {
+    if (s.empty() || (s.front() != '+' && s.front() != '-')) return false;
+    const int sign = s.front() == '+' ? 1 : -1;
+    s.remove_prefix(1);
+    int h = 0, m = 0;
+    size_t digits = 0;
+    while (digits < s.size() && IsDigit(s[digits])) ++digits;
+    if (digits == 4) {
+        std::string_view hh = s.substr(0, 2), mm = s.substr(2, 2);
+        if (!ReadNumber(hh, 2, 2, h) || !ReadNumber(mm, 2, 2, m)) return false;
+        s.remove_prefix(4);
     } else {
-        return false;
+        if (!ReadNumber(s, 1, 2, h)) return false;
+        if (Take(s, ':') && !ReadNumber(s, 2, 2, m)) return false;
     }
-    out = t;
+    if (!s.empty() || h > kMaxOffsetHours || m > 59) return false;
+    minutes = sign * (h * 60 + m);
+    return true;
+}
+
+bool ParseIso8601(const char* text, TimePoint& out) {
+    if (!text) return false;
+    std::string_view s(text);
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+    if (!ReadNumber(s, 4, 4, y) || !Take(s, '-') || !ReadNumber(s, 1, 2, mo) || !Take(s, '-') ||
+        !ReadNumber(s, 1, 2, d))
+        return false;
+    if (mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo)) return false;
+    int offset = 0;
+    if (Take(s, 'T')) {
+        if (!ReadNumber(s, 1, 2, h) || !Take(s, ':') || !ReadNumber(s, 1, 2, mi)) return false;
+        if (Take(s, ':')) {
+            if (!ReadNumber(s, 1, 2, sec)) return false;
+            // The fraction is allowed but finer than the clock needs.
+            if (Take(s, '.')) {
+                size_t digits = 0;
+                while (digits < s.size() && IsDigit(s[digits])) ++digits;
+                if (digits < 1 || digits > kMaxFractionDigits) return false;
+                s.remove_prefix(digits);
+            }
+        }
+        if (h > 23 || mi > 59 || sec > 60) return false;
+        if (s == "Z") {
+            s = {};
+        } else if (!s.empty()) {
+            if (!ParseUtcOffset(s, offset)) return false;
+            s = {};
+        }
+    }
+    if (!s.empty()) return false;
+    DateTime dt;
+    dt.year = y, dt.month = mo, dt.day = d, dt.hour = h, dt.minute = mi, dt.second = sec;
+    out = dt.ToTimePoint() - std::chrono::minutes(offset);
     return true;
 }
 

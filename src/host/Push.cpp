@@ -133,11 +133,17 @@ bool ParseSendAfter(std::string_view text, TimePoint& out) {
             day = ToInt(t.substr(8, 2));
         } else if (t.find(':') != std::string_view::npos && hour < 0 && t[0] != '+' &&
                    t[0] != '-') {
-            int h = 0, m = 0, s = 0;
-            char tail = 0;
-            int n = std::sscanf(std::string(t).c_str(), "%d:%d:%d%c", &h, &m, &s, &tail);
-            if (n < 2 || n > 3) return false;
-            hour = h, minute = m, second = n == 3 ? s : 0;
+            std::vector<int> parts;
+            for (std::string_view rest = t; parts.size() < 4;) {
+                size_t colon = rest.find(':');
+                std::string_view part = rest.substr(0, colon);
+                if (part.size() > 2 || !AllDigits(part)) return false;
+                parts.push_back(ToInt(part));
+                if (colon == std::string_view::npos) break;
+                rest.remove_prefix(colon + 1);
+            }
+            if (parts.size() < 2 || parts.size() > 3) return false;
+            hour = parts[0], minute = parts[1], second = parts.size() == 3 ? parts[2] : 0;
         } else if (lower == "am" || lower == "pm") {
             pm = lower == "pm";
         } else if (AllDigits(t) && t.size() == 4 && year < 0) {

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace host {
 
@@ -75,8 +77,12 @@ class VirtualClock : public Clock {
     uint64_t frames_ = 0;
 };
 
-// Parses "2026-12-22T07:00:00Z" (and "...+02:00"); returns false on a bad text.
+// Parses "2026-12-22T07:00:00Z" (and "...+02:00"); returns false on a bad text: a field out of
+// its range (a year outside 0000..9999, 30 February, an offset beyond 14 hours) is a bad text.
 bool ParseIso8601(const char* text, TimePoint& out);
+// Parses a zone offset "+02:00", "-0530", "+2" into minutes east of UTC; the whole text must be
+// the offset, of at most 14 hours and 59 minutes.
+bool ParseUtcOffset(std::string_view text, int& minutes);
 std::string FormatIso8601(TimePoint t);
 
 }  // namespace host

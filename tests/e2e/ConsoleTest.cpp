@@ -190,6 +190,64 @@ TEST_F(Console, VirtualTimeCanBeSetAndBadArgumentsAreRefused) {
     for (int good : {5, 7, 8, 9, 10}) EXPECT_TRUE(r.answers[good]["ok"]) << good;
 }
 
+// Numbers beyond what a command can take, or beyond any integer, are refused with a reason,
+// never converted (the sanitizer build stops on an out-of-range conversion), and the console
+// goes on answering with the clock as it was.
+TEST_F(Console, NumbersOutOfRangeAreRefused) {
+    const std::vector<std::string> bad = {
+        "time set 2027-01-02T07:00:00+99999999:00",
+        "time set 2027-01-02T07:00:00-2147483648:00",
+        "time set 2027-02-30T07:00:00Z",
+        "time set 99999-01-02T07:00:00Z",
+        "time zone -2147483648:00",
+        "time zone +99999999:00",
+        "time zone +4294967298",
+        "time zone +15:00",
+        "time zone +02:60",
+        "time zone 02:00",
+        "log 1e300",
+        "log -1",
+        "log -1e300",
+        "log 2.5",
+        "log nan",
+        "log inf",
+        "frames 1e300",
+        "frames -1e300",
+        "frames 1e7",
+        "frames nan",
+        "frames -inf",
+        "advance 1e300",
+        "advance -1e300",
+        "advance nan",
+        "advance inf",
+        "wait 1e300",
+        "wait -1",
+        "wait nan",
+        "shot " + (dir / "x.png").string() + " 1e300",
+        "shot " + (dir / "x.png").string() + " 99999999999",
+        "shot " + (dir / "x.png").string() + " -1",
+        "shot " + (dir / "x.png").string() + " rows",
+    };
+    std::string script = "time set 2027-01-02T07:00:00Z\ntime zone +02:00\n";
+    for (const std::string& line : bad) script += line + "\n";
+    script += "time zone -05:30\nlog 0\nframes 0\nquit\n";
+    Outcome r = Play(script);
+    ASSERT_EQ(r.answers.size(), bad.size() + 6) << r.out;
+    EXPECT_EQ(r.answers[0]["utc"], "2027-01-02T07:00:00.000Z");
+    for (size_t i = 0; i < bad.size(); ++i) {
+        const json& a = r.answers[i + 2];
+        EXPECT_EQ(a["ok"], false) << bad[i] << " => " << a.dump();
+        EXPECT_TRUE(a.contains("error") && a["error"].is_string() &&
+                    !a["error"].get<std::string>().empty())
+            << bad[i];
+    }
+    EXPECT_EQ(r.answers[bad.size() + 2]["offsetMinutes"], -330);
+    EXPECT_EQ(r.answers[bad.size() + 3]["lines"], json::array());
+    EXPECT_EQ(r.answers[bad.size() + 4]["frames"], 0);
+    EXPECT_FALSE(fs::exists(dir / "x.png"));
+    EXPECT_EQ(r.exitCode, 0);
+}
+
 TEST_F(Console, CommandLineErrorsAndHelp) {
     const fs::path err = dir / "stderr.txt";
     auto status = [&err](const std::string& args) {

@@ -288,11 +288,19 @@ TEST(GameLogicDealing, BrokenRecordsAreReportedOnceAndStillPlayed) {
     } cases[] = {
         {"classic", [](Quest& q) { q.c = 0; },
          "[DEBUG] Load quest. correctAnswer == 0! questionNo = 1"},
+        {"classic", [](Quest& q) { q.c = 7; },
+         "[DEBUG] Load quest. correctAnswer == 0! questionNo = 1"},
+        {"classic", [](Quest& q) { q.c = -1; },
+         "[DEBUG] Load quest. correctAnswer == 0! questionNo = 1"},
         {"classic", [](Quest& q) { q.q.clear(); }, "[DEBUG] Load quest. No question! ID: 100"},
         {"classic", [](Quest& q) { q.a1.clear(); }, "[DEBUG] Load quest. No answer found! ID: 100"},
         {"classic", [](Quest& q) { q.c = 0, q.q.clear(), q.a1.clear(); },
          "[DEBUG] Load quest. correctAnswer == 0! questionNo = 1"},
         {"daily", [](Quest& q) { q.c = 0; },
+         "[DEBUG] DailyQuest. correctAnswer == 0! questionNo = 1"},
+        {"daily", [](Quest& q) { q.c = 7; },
+         "[DEBUG] DailyQuest. correctAnswer == 0! questionNo = 1"},
+        {"daily", [](Quest& q) { q.c = -1; },
          "[DEBUG] DailyQuest. correctAnswer == 0! questionNo = 1"},
         {"daily", [](Quest& q) { q.q.clear(); }, "[DEBUG] DailyQuest. No question! questionNo = 1"},
         {"daily", [](Quest& q) { q.a1.clear(); }, "[DEBUG] DailyQuest. No answer found! ID: 100"},
@@ -310,6 +318,15 @@ TEST(GameLogicDealing, BrokenRecordsAreReportedOnceAndStillPlayed) {
             EXPECT_TRUE(g.Reports().empty());
         EXPECT_TRUE(g.logic->answerNow);
         EXPECT_EQ(g.logic->curQuestId, 100);
+        // Any right answer outside 1..4 is dealt as the record without one: no answer is the
+        // right one (unless an empty answer matches the empty right text).
+        const Quest& dealt = *g.logic->currentQuestion;
+        const bool noEmptyAnswer =
+            !dealt.a1.empty() && !dealt.a2.empty() && !dealt.a3.empty() && !dealt.a4.empty();
+        if (noEmptyAnswer && tc.comment &&
+            std::string_view(tc.comment).find("correctAnswer == 0") != std::string_view::npos) {
+            EXPECT_EQ(g.logic->correctAnswer, 0);
+        }
     }
 }
 

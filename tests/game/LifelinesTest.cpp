@@ -161,26 +161,30 @@ TEST(Lifelines, FiftyFiftyTakesAwayAllButOneRandomWrongAnswer) {
 }
 
 TEST(Lifelines, FiftyFiftyOnScreenAndItsReportForABrokenRecord) {
-    GameScene g(1);
-    g.bank->questions.questions[0]->c = 0;  // reported on dealing, and played
-    g.Start("classic");
-    g.t.RunFrames(2);
-    ASSERT_EQ(g.logic->correctAnswer, 0);
-    g.t.random->Script({1});
-    g.logic->UseHintFiftyFifty();
-    g.t.RunFrames(2);
-    const auto reports = g.Reports();
-    ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(reports[1], "[DEBUG] UseFiftyFifty| answers.Count != 2");
-    EXPECT_EQ(g.ui->answers[0].animation, "GoRight");
-    EXPECT_EQ(g.ui->answers[2].animation, "GoLeft");
-    EXPECT_EQ(g.ui->answers[3].animation, "GoLeft");
-    EXPECT_TRUE(g.ui->answers[1].interactable);
-    EXPECT_FALSE(g.ui->answers[0].interactable);
-    const auto& slot = g.ui->lifelines[size_t(GameUI::Slot::Fifty)];
-    EXPECT_FALSE(slot.interactable);
-    EXPECT_TRUE(slot.usedMark);
-    EXPECT_EQ(g.sound->Count("PlayHint50x50"), 1);
+    // No right answer (0) and one outside 1..4 are the same broken record.
+    for (int broken : {0, 7, -1}) {
+        SCOPED_TRACE(broken);
+        GameScene g(1);
+        g.bank->questions.questions[0]->c = broken;  // reported on dealing, and played
+        g.Start("classic");
+        g.t.RunFrames(2);
+        ASSERT_EQ(g.logic->correctAnswer, 0);
+        g.t.random->Script({1});
+        g.logic->UseHintFiftyFifty();
+        g.t.RunFrames(2);
+        const auto reports = g.Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(reports[1], "[DEBUG] UseFiftyFifty| answers.Count != 2");
+        EXPECT_EQ(g.ui->answers[0].animation, "GoRight");
+        EXPECT_EQ(g.ui->answers[2].animation, "GoLeft");
+        EXPECT_EQ(g.ui->answers[3].animation, "GoLeft");
+        EXPECT_TRUE(g.ui->answers[1].interactable);
+        EXPECT_FALSE(g.ui->answers[0].interactable);
+        const auto& slot = g.ui->lifelines[size_t(GameUI::Slot::Fifty)];
+        EXPECT_FALSE(slot.interactable);
+        EXPECT_TRUE(slot.usedMark);
+        EXPECT_EQ(g.sound->Count("PlayHint50x50"), 1);
+    }
 }
 
 // --- counters and videos ---

@@ -160,6 +160,29 @@ TEST_F(LocalPushTest, ScheduledNotificationsSurviveARestartAndClearingOnlyEmptie
     for (const auto& name : folder.Names()) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
 }
 
+// A stored time that cannot be a time (an offset of millions of hours, 30 February) is one bad
+// entry: it is logged and skipped, and the rest of the file still loads.
+TEST_F(LocalPushTest, AStoredNotificationWithAnImpossibleTimeIsSkipped) {
+    for (const char* bad : {"2026-12-23T10:00:00+99999999:00", "2026-12-23T10:00:00-2147483648:00",
+                            "2026-02-30T10:00:00.000Z", "99999-12-23T10:00:00Z"}) {
+        SCOPED_TRACE(bad);
+        nlohmann::json stored = {
+            {"nextId", 3},
+            {"notifications",
+             {{{"id", "bad"}, {"sendAfter", bad}, {"contents", {{"en", "never"}}}},
+              {{"id", "good"},
+               {"sendAfter", "2026-12-23T10:00:00.000Z"},
+               {"contents", {{"en", "tomorrow"}}}}}}};
+        services_test::WriteFile(folder / "push-notifications.json", stored.dump());
+        LogRecorder log;
+        auto push = Open();
+        ASSERT_EQ(push->Notifications().size(), 1u);
+        EXPECT_EQ(push->Notifications()[0].id, "good");
+        EXPECT_EQ(push->Notifications()[0].sendAfter, At("2026-12-23T10:00:00Z"));
+        EXPECT_EQ(log.Count("ignoring a stored notification without id or time"), 1);
+    }
+}
+
 TEST_F(LocalPushTest, BodiesThatCannotBeDeliveredAreRefusedAndNothingIsKept) {
     auto push = Open();
     std::string user = Ids(*push).userId;

@@ -52,6 +52,16 @@ TEST(SendAfter, ReadsTheTextsAPushBodyCanCarry) {
         {"Tuesday, 22 December 2026 07:00:00 PST", nullptr},
         {"Tuesday, 22 December 2026 13:00:00 PM", nullptr},
         {"22 December 2026 07:00:00 UTC UTC", nullptr},
+        // Numbers beyond any field's range, which once wrapped around into a valid time.
+        {"Tuesday, 22 December 2026 4294967303:00:00", nullptr},
+        {"Tuesday, 22 December 2026 07:4294967296:00", nullptr},
+        {"Tuesday, 22 December 2026 07:00:99999999999", nullptr},
+        {"Tuesday, 22 December 2026 07:00:00:00", nullptr},
+        {"Tuesday, 22 December 2026 07::00", nullptr},
+        {"Tuesday, 22 December 2026 07:-5:00", nullptr},
+        {"Tuesday, 22 December 2026 07:00:00 GMT+99999999", nullptr},
+        {"2026-12-22T07:00:00+99999999:00", nullptr},
+        {"2026-12-22T07:00:00-2147483648:00", nullptr},
     };
     for (const Case& c : cases) {
         host::TimePoint got{};

@@ -134,6 +134,23 @@ TEST(ContentLinterRules, SettingsOverTheDefaults) {
     EXPECT_EQ(problems.size(), 3u);
 }
 
+TEST_F(ContentLinterTest, EveryRightAnswerOutsideOneToFourIsFlagged) {
+    ContentLinter linter(OnePerDifficulty(), Screen());
+    for (int c : {0, 5, 7, -1}) {
+        SCOPED_TRACE(c);
+        QuestJson db = ReadDatabase(Fixture("lint/GB.json"));
+        ASSERT_FALSE(db.questions.empty());
+        db.questions[0]->c = c;
+        const auto findings = linter.Lint("GB", db);
+        ASSERT_EQ(findings.size(), 1u);
+        EXPECT_EQ(findings[0].rule, "right-answer");
+        EXPECT_EQ(findings[0].id, db.questions[0]->id);
+        EXPECT_NE(findings[0].Text().find("c is " + std::to_string(c) + ", not 1 to 4"),
+                  std::string::npos)
+            << findings[0].Text();
+    }
+}
+
 TEST_F(ContentLinterTest, TheCommandLintsNamedFilesAndExitsNonZeroOnFindings) {
     Outcome bad =
         Tools({"lint", Fixture("lint/EN.json"), "GB=" + Fixture("lint/GB.json"), "--set",
