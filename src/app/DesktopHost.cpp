@@ -141,7 +141,9 @@ DesktopHost::DesktopHost(const Options& options) : parts_(std::make_unique<Parts
         error_ = "cannot create the data folder " + dataDir_ + ": " + ec.message();
         return;
     }
-    if (!host::Log::OpenFile((fs::path(dataDir_) / "velquor.log").string()))
+    int logLimit = settings_.GetInt("log.rotateAtBytes", 4 << 20);
+    if (!host::Log::OpenFile((fs::path(dataDir_) / "velquor.log").string(),
+                             static_cast<uint64_t>(std::max(logLimit, 0))))
         host::Log::Warning("App", "cannot write the log file in " + dataDir_);
     // Before any store reads the folder: a second process would start from the first one's
     // values and each would overwrite what the other saved.

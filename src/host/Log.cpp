@@ -1,6 +1,7 @@
 #include "host/log.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -12,6 +13,9 @@ struct State {
     LogLevel minimum = LogLevel::Debug;
     bool toStderr = true;
     std::ofstream file;
+    std::string filePath;
+    uint64_t fileBytes = 0;
+    uint64_t rotateAt = 0;
     std::deque<std::string> recent;
     std::map<int, Log::Sink> sinks;
     int nextSink = 1;
@@ -36,6 +40,19 @@ const char* LevelName(LogLevel l) {
             return "error";
     }
     return "";
+}
+// Runs under the state's mutex, so it cannot log its own failure; a rename that fails leaves
+// the file growing and is tried again at the next line, which is no worse than no limit.
+void RotateLocked(State& s) {
+    s.file.close();
+    std::error_code ec;
+    std::filesystem::rename(s.filePath, s.filePath + ".1", ec);
+    if (ec) {
+        s.file.open(s.filePath, std::ios::app);
+        return;
+    }
+    s.file.open(s.filePath, std::ios::trunc);
+    s.fileBytes = 0;
 }
 }  // namespace
 
@@ -62,8 +79,12 @@ void Log::Write(LogLevel level, std::string_view tag, std::string_view message) 
         if (level < s.minimum) return;
         if (s.toStderr) std::fprintf(stderr, "%s: %s\n", LevelName(level), line.c_str());
         if (s.file.is_open()) {
-            s.file << LevelName(level) << ": " << line << '\n';
+            std::string stored = std::string(LevelName(level)) + ": " + line + '\n';
+            if (s.rotateAt > 0 && s.fileBytes > 0 && s.fileBytes + stored.size() > s.rotateAt)
+                RotateLocked(s);
+            s.file << stored;
             s.file.flush();
+            s.fileBytes += stored.size();
         }
         for (auto& [id, sink] : s.sinks) sinks.push_back(sink);
     }
@@ -80,11 +101,17 @@ void Log::SetStderr(bool on) {
     S().toStderr = on;
 }
 
-bool Log::OpenFile(const std::string& path) {
-    std::lock_guard<std::mutex> lock(S().mutex);
-    if (S().file.is_open()) S().file.close();
-    S().file.open(path, std::ios::app);
-    return S().file.is_open();
+bool Log::OpenFile(const std::string& path, uint64_t rotateAtBytes) {
+    State& s = S();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.file.is_open()) s.file.close();
+    s.file.open(path, std::ios::app);
+    s.filePath = path;
+    s.rotateAt = rotateAtBytes;
+    std::error_code ec;
+    uintmax_t size = std::filesystem::file_size(path, ec);
+    s.fileBytes = ec ? 0 : static_cast<uint64_t>(size);
+    return s.file.is_open();
 }
 
 void Log::CloseFile() {

@@ -3,6 +3,7 @@
 // Lines go to every sink (standard error, the log file in the data folder, and a
 // ring buffer the automation console reads).
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -37,8 +38,11 @@ class Log {
 
     static void SetMinimumLevel(LogLevel level);
     static void SetStderr(bool on);
-    // Opens (appends to) a log file; returns false when it cannot be opened.
-    static bool OpenFile(const std::string& path);
+    // Opens (appends to) a log file; returns false when it cannot be opened. With a limit, a
+    // line that would take the file past `rotateAtBytes` first moves it to `path.1` (replacing
+    // the one there) and starts a new file, so the log keeps at most two limits' worth of the
+    // latest lines; 0 lets the file grow without end.
+    static bool OpenFile(const std::string& path, uint64_t rotateAtBytes = 0);
     static void CloseFile();
     static int AddSink(Sink sink);
     static void RemoveSink(int id);
