@@ -1,11 +1,10 @@
 #include "platform/desktop/DesktopResources.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "host/log.h"
+#include "platform/desktop/WholeFile.h"
 #include "platform/desktop/ZipPackage.h"
 
 namespace desktop {
@@ -20,14 +19,9 @@ bool IsFolder(const std::string& path) {
 }
 
 std::optional<host::Bytes> ReadRegularFile(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        host::Log::Error(kTag, "cannot read " + path);
-        return std::nullopt;
-    }
-    return host::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    host::Bytes bytes;
+    if (WholeFile::Read(path, bytes, kTag) != WholeFile::Status::Read) return std::nullopt;
+    return bytes;
 }
 
 // Editors on some systems start text files with a byte-order mark; the readers of "lang"

@@ -1,12 +1,11 @@
 #include "platform/desktop/JsonStateFile.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "host/log.h"
 #include "platform/desktop/AtomicFile.h"
+#include "platform/desktop/WholeFile.h"
 
 namespace desktop {
 
@@ -18,15 +17,19 @@ JsonStateFile::LoadStatus JsonStateFile::Load(nlohmann::json& out) {
     std::error_code ec;
     if (!std::filesystem::exists(path_, ec)) return LoadStatus::Missing;
 
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) {
-        writable_ = false;
-        host::Log::Error(tag_, "cannot read " + path_ + "; it is left as it is and not replaced");
-        return LoadStatus::Unusable;
+    host::Bytes text;
+    switch (WholeFile::Read(path_, text, tag_)) {
+        case WholeFile::Status::Read:
+            break;
+        case WholeFile::Status::Missing:
+        case WholeFile::Status::Unreadable:
+        case WholeFile::Status::TooLarge:
+            // Too large is most likely a fault of ours, so what it holds is kept for a look.
+            writable_ = false;
+            host::Log::Error(tag_, path_ + " is left as it is and not replaced");
+            return LoadStatus::Unusable;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    nlohmann::json parsed = nlohmann::json::parse(text.str(), nullptr, false);
+    nlohmann::json parsed = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) {
         return MoveAside(parsed.is_discarded() ? "is not valid JSON" : "is not a JSON object")
                    ? LoadStatus::MovedAside

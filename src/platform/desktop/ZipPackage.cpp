@@ -25,7 +25,7 @@ std::string ErrorText(int code) {
 
 }  // namespace
 
-std::unique_ptr<ZipPackage> ZipPackage::Open(const std::string& path) {
+std::unique_ptr<ZipPackage> ZipPackage::Open(const std::string& path, uint64_t maxEntryBytes) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
         host::Log::Error(kTag, "package " + path + " is missing");
@@ -42,11 +42,11 @@ std::unique_ptr<ZipPackage> ZipPackage::Open(const std::string& path) {
         host::Log::Error(kTag, "package " + path + " cannot be opened: " + ErrorText(code));
         return nullptr;
     }
-    return std::unique_ptr<ZipPackage>(new ZipPackage(path, archive));
+    return std::unique_ptr<ZipPackage>(new ZipPackage(path, archive, maxEntryBytes));
 }
 
-ZipPackage::ZipPackage(std::string path, zip* archive)
-    : path_(std::move(path)), archive_(archive) {}
+ZipPackage::ZipPackage(std::string path, zip* archive, uint64_t maxEntryBytes)
+    : path_(std::move(path)), archive_(archive), maxEntryBytes_(maxEntryBytes) {}
 
 ZipPackage::~ZipPackage() {
     if (archive_) zip_discard(archive_);
@@ -69,6 +69,11 @@ std::optional<host::Bytes> ZipPackage::ReadBytes(std::string_view entry) const {
                                    " cannot be read: " + zip_strerror(archive_));
         return std::nullopt;
     }
+    std::string what = "package " + path_ + ": entry " + std::string(entry);
+    if ((stat.valid & ZIP_STAT_SIZE) && stat.size > maxEntryBytes_) {
+        host::Log::Error(kTag, WholeFile::TooLargeText(what, stat.size, maxEntryBytes_));
+        return std::nullopt;
+    }
     zip_file_t* file = zip_fopen_index(archive_, at, 0);
     if (!file) {
         host::Log::Error(kTag, "package " + path_ + ": entry " + std::string(entry) +
@@ -76,8 +81,9 @@ std::optional<host::Bytes> ZipPackage::ReadBytes(std::string_view entry) const {
         return std::nullopt;
     }
     host::Bytes bytes;
-    if (stat.valid & ZIP_STAT_SIZE) bytes.reserve(std::min<zip_uint64_t>(stat.size, 1u << 26));
+    if (stat.valid & ZIP_STAT_SIZE) bytes.reserve(stat.size);
     bool failed = false;
+    bool tooLarge = false;
     for (;;) {
         size_t used = bytes.size();
         bytes.resize(used + kChunk);
@@ -88,6 +94,19 @@ std::optional<host::Bytes> ZipPackage::ReadBytes(std::string_view entry) const {
             break;
         }
         if (n == 0) break;
+        // A directory record that understates the size is caught as the bytes arrive.
+        if (bytes.size() > maxEntryBytes_) {
+            tooLarge = true;
+            break;
+        }
+    }
+    if (tooLarge) {
+        zip_fclose(file);
+        host::Log::Error(kTag, what + " holds more than the limit of " +
+                                   std::to_string(maxEntryBytes_) +
+                                   " bytes, though its directory record claims " +
+                                   std::to_string(stat.size) + "; it is not read");
+        return std::nullopt;
     }
     bytes.shrink_to_fit();
     // The checksum is checked as the end of the entry is read.
