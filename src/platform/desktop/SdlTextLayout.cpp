@@ -121,6 +121,17 @@ void BreakWord(TTF_Font* font, const std::string& word, int wrap, std::vector<st
 
 }  // namespace
 
+std::string_view SdlTextLayout::Bounded(std::string_view text, std::string& storage) {
+    if (text.size() <= kMaxCharacters) return text;
+    size_t at = 0;
+    for (size_t count = 0; count < kMaxCharacters && at < text.size(); ++count)
+        at = NextCodePoint(text, at);
+    if (at >= text.size()) return text;
+    storage.assign(text.substr(0, at));
+    storage += "\u2026";
+    return storage;
+}
+
 SdlTextLayout::Lines SdlTextLayout::Wrap(TTF_Font* font, std::string_view text, int wrapWidth,
                                          float lineSpacing) {
     Lines out;

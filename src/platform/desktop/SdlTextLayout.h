@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,15 @@ class SdlTextLayout {
         int lineStep = 0;  // pixels from one baseline to the next
         int width = 0, height = 0;
     };
+
+    // The longest text laid out, in characters (code points): a question a hundred times longer
+    // than any shipped one would otherwise take seconds and gigabytes to draw, and far more
+    // than this cannot be read on one screen anyway.
+    static constexpr size_t kMaxCharacters = 4000;
+    // `text` cut after kMaxCharacters characters, at a character boundary, with an ellipsis
+    // appended (kept in `storage`); `text` itself when it is no longer. Looks at no more than
+    // the first kMaxCharacters characters.
+    static std::string_view Bounded(std::string_view text, std::string& storage);
 
     // Greedy word wrap at `wrapWidth` pixels (<= 0: only explicit line breaks); a word
     // wider than the line is broken between characters.

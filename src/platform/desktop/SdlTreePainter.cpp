@@ -600,9 +600,14 @@ void SdlTreePainter::DrawImage(const host::Image& im, const std::string& sprite,
 void SdlTreePainter::DrawLabel(const host::Label& l, const host::Rect& r, const Transform& xf,
                                const Style& st) {
     if (l.Text().empty()) return;
+    // Cut before upper-casing, which keeps the number of characters, so a long text costs
+    // no more each frame than a text at the limit.
+    std::string cut;
+    std::string_view bounded = SdlTextLayout::Bounded(l.Text(), cut);
+    if (bounded.size() != l.Text().size()) NoteCut(l.Text());
     std::string upper;
-    if (l.upperCase) upper = SdlTextLayout::Upper(l.Text());
-    const std::string& text = l.upperCase ? upper : l.Text();
+    if (l.upperCase) upper = SdlTextLayout::Upper(bounded);
+    std::string_view text = l.upperCase ? std::string_view(upper) : bounded;
     int boxW = static_cast<int>(std::lround(r.w * xf.base)),
         boxH = static_cast<int>(std::lround(r.h * xf.base));
     float k = xf.scale / xf.base;
@@ -635,7 +640,9 @@ void SdlTreePainter::DrawField(const host::InputField& f, const host::Rect& r, c
     host::Rect inner{r.x + pad, r.y + pad * 0.5f, r.w - 2 * pad, r.h - pad};
     if (inner.w <= 0 || inner.h <= 0) return;
     bool empty = f.Text().empty();
-    const std::string& text = empty ? f.placeholder : f.Text();
+    std::string cut;
+    std::string_view text = SdlTextLayout::Bounded(empty ? f.placeholder : f.Text(), cut);
+    if (!empty && text.size() != f.Text().size()) NoteCut(f.Text());
     host::Color color = empty ? f.placeholderColor : f.textColor;
     int boxW = static_cast<int>(std::lround(inner.w * xf.base)),
         boxH = static_cast<int>(std::lround(inner.h * xf.base));
@@ -725,7 +732,7 @@ void SdlTreePainter::DrawParticles(const host::ParticleEffect& p, const host::Re
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
 }
 
-const SdlTextureCache::Entry* SdlTreePainter::Text(const std::string& text, host::Font font,
+const SdlTextureCache::Entry* SdlTreePainter::Text(std::string_view text, host::Font font,
                                                    float size, float minSize, int boxW, int boxH,
                                                    bool wrap, host::HAlign align, float lineSpacing,
                                                    host::Color color) {
@@ -781,12 +788,26 @@ host::TextSize SdlTreePainter::Measure(host::Font font, float size, std::string_
     if (text.empty()) return out;
     TTF_Font* f = fonts_.Get(font, std::max(4, static_cast<int>(std::lround(size))));
     if (!f) return out;
-    SdlTextLayout::Lines lines = SdlTextLayout::Wrap(
-        f, text, wrapWidth > 0 ? static_cast<int>(std::lround(wrapWidth)) : 0, 1.0f);
+    std::string cut;
+    SdlTextLayout::Lines lines =
+        SdlTextLayout::Wrap(f, SdlTextLayout::Bounded(text, cut),
+                            wrapWidth > 0 ? static_cast<int>(std::lround(wrapWidth)) : 0, 1.0f);
     out.width = float(lines.width);
     out.height = float(lines.height);
     out.lines = static_cast<int>(lines.lines.size());
     return out;
+}
+
+void SdlTreePainter::NoteCut(std::string_view text) {
+    size_t hash = std::hash<std::string_view>{}(text);
+    if (!cutTexts_.insert(hash).second) return;
+    size_t end = std::min<size_t>(text.size(), 60);
+    while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    host::Log::Warning(
+        "Screen", "a text of " + std::to_string(text.size()) + " bytes is drawn cut to its first " +
+                      std::to_string(SdlTextLayout::kMaxCharacters) + " characters: \"" +
+                      std::string(text.substr(0, end)) + "...\"");
 }
 
 void SdlTreePainter::Copy(const SdlTextureCache::Entry& tex, const SDL_FRect& dstIn,

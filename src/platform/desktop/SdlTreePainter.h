@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "host/screen.h"
@@ -114,7 +115,7 @@ class SdlTreePainter {
     void DrawParticles(const host::ParticleEffect& p, const host::Rect& r, const Transform& xf,
                        const Style& st);
     // A fitted, wrapped text texture; nullptr for no text.
-    const SdlTextureCache::Entry* Text(const std::string& text, host::Font font, float size,
+    const SdlTextureCache::Entry* Text(std::string_view text, host::Font font, float size,
                                        float minSize, int boxW, int boxH, bool wrap,
                                        host::HAlign align, float lineSpacing, host::Color color);
     // Whether the first thing drawn is an opaque picture over the whole frame, so the
@@ -131,6 +132,8 @@ class SdlTreePainter {
     void Queued() { queued_ = true; }
     void SyncDirect();
     void FillRect(const SDL_FRect& r, host::Color c);
+    // Logs a text cut to the longest laid out, once for each such text.
+    void NoteCut(std::string_view text);
 
     SDL_Renderer* renderer_;
     SDL_Surface* frame_;
@@ -146,6 +149,7 @@ class SdlTreePainter {
     std::unordered_map<std::string, PictureEntry> picturesCache_;
     std::unordered_map<int, SDL_Texture*> particleTextures_;
     std::vector<SDL_Rect> clips_;
+    std::unordered_set<size_t> cutTexts_;
 
     // Change tracking (software frame only).
     Pass pass_ = Pass::Draw;
