@@ -1,7 +1,6 @@
-#include "host/save_batch.h"
-
 #include "host/host.h"
 #include "host/prefs.h"
+#include "host/save_batch.h"
 #include "host/secure_prefs.h"
 
 namespace host {
