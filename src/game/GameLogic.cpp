@@ -16,6 +16,7 @@
 #include "host/log.h"
 #include "host/prefs.h"
 #include "host/random.h"
+#include "host/save_batch.h"
 #include "host/secure_prefs.h"
 #include "localisation/Localisation.h"
 #include "money/MoneyLadder.h"
@@ -563,9 +564,13 @@ void GameLogic::GameOver() {
     uiScript->HideAllWindows();
     if (GameStats::_instance) GameStats::_instance->CheckForNewLevel();
     const bool won = questionNo == LastRung();
+    // The counters, the experience, the prize and the totals commit as one: a game killed at
+    // its end is either all paid or not at all.
+    host::SaveBatch batch(GetHost());
     if (GameStats::_instance) GameStats::_instance->AddPlayedGame(won, passedQuestion, gameMode);
     const int32_t prize = tookMoney ? curMoney : wonMoney;
     SaveHighscore(prize);
+    if (!batch.End()) host::Log::Error(kTag, "the game's end was not flushed");
     uiScript->ShowWin(prize <= 0, prize, won, multiplayer);
     CheckToShowVideo();
 }

@@ -22,7 +22,14 @@ class Prefs {
     // Every key that starts with `prefix`, in no particular order.
     virtual std::vector<std::string> KeysStartingWith(std::string_view prefix) const = 0;
     // Flushes dirty keys; returns false when the write failed (the values stay dirty).
+    // Inside a batch it writes nothing and returns true: the batch's end flushes.
     virtual bool Save() = 0;
+    // Groups the flushes of one action into one commit (use SaveBatch): from BeginBatch() to
+    // its matching EndBatch(), Save() only notes that a flush is wanted. Batches nest; the
+    // outermost EndBatch() flushes once if one was wanted and returns the outcome, the inner
+    // ones return true.
+    virtual void BeginBatch() = 0;
+    virtual bool EndBatch() = 0;
 };
 
 }  // namespace host

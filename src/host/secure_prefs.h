@@ -34,7 +34,11 @@ class SecurePrefs {
     virtual void SetString(std::string_view key, std::string_view value) = 0;
     virtual bool HasKey(std::string_view key) const = 0;
     virtual void DeleteKey(std::string_view key) = 0;
+    // As Prefs: inside a batch, writes nothing and returns true.
     virtual bool Save() = 0;
+    // As Prefs. A store kept inside a plain store batches that store, so both commit as one.
+    virtual void BeginBatch() = 0;
+    virtual bool EndBatch() = 0;
 };
 
 // Checks pass phrase and salt lengths and ASCII; empty text when fine.

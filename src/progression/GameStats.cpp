@@ -13,6 +13,7 @@
 #include "host/host.h"
 #include "host/log.h"
 #include "host/prefs.h"
+#include "host/save_batch.h"
 #include "host/secure_prefs.h"
 #include "host/settings.h"
 #include "localisation/Localisation.h"
@@ -266,10 +267,13 @@ void GameStats::AddAnsweredQuest(bool answeredRight, int questNo) {
     Bump(answeredQuestionsNumber);
     if (questNo == 1) Bump(answeredFirstQuestion);
 
+    // The experience and the counters of one answer commit together.
+    host::SaveBatch batch(GetHost());
     AddXp(XpForAnswer(questNo));
 
     Bump(answeredRight ? rigthAnsweredQuestionsNumber : wrongAnsweredQuestionsNumber);
     SaveAllStats();
+    if (!batch.End()) host::Log::Error(kTag, "the answer's counters and XP were not flushed");
 
     if (!SignedIn()) return;
     ReportAchievement(oneQuestion, "oneQuestion");
@@ -297,6 +301,7 @@ void GameStats::AddPlayedGame(bool won, int lastQuesNo, std::string_view gameMod
     Bump(numberOfPlayedGames);
     if (played) Bump(*played);
 
+    host::SaveBatch batch(GetHost());
     if (won) {
         Bump(numberOfWonGames);
         if (modeWon) Bump(*modeWon);
@@ -306,6 +311,7 @@ void GameStats::AddPlayedGame(bool won, int lastQuesNo, std::string_view gameMod
         if (lastQuesNo == 1) Bump(numberOfLoosedFirstQuestGames);
     }
     SaveAllStats();
+    if (!batch.End()) host::Log::Error(kTag, "the game's counters and XP were not flushed");
 
     if (!SignedIn()) return;
     if (numberOfWonGames >= 2)
@@ -321,6 +327,8 @@ void GameStats::AddPlayedGame(bool won, int lastQuesNo, std::string_view gameMod
 void GameStats::AddMultiplayerPlayed(bool won) {
     Bump(numberOfMultiplayerPlayed);
     host::SecurePrefs& secure = Secure();
+    // The streak, the weekly wins and the counters of one duel commit together.
+    host::SaveBatch batch(GetHost());
     if (!won) {
         secure.SetInt(kLooseStreakKey, AddCapped32(secure.GetInt(kLooseStreakKey, 0), 1));
     } else {
@@ -340,8 +348,9 @@ void GameStats::AddMultiplayerPlayed(bool won) {
             }
         }
     }
-    if (!secure.Save()) host::Log::Error(kTag, "the loss streak was not flushed");
+    secure.Save();
     SaveAllStats();
+    if (!batch.End()) host::Log::Error(kTag, "the duel's counters were not flushed");
 }
 
 void GameStats::AddWeeklyDuelWin() {
@@ -372,10 +381,13 @@ void GameStats::AddWeeklyDuelWin() {
         }
     }
 
+    // A new week's place (plain) and its first win (encrypted) commit together.
+    host::SaveBatch batch(GetHost());
     secure.SetInt(kWeeklyDuelWinsKey, AddCapped32(wins, 1));
     secure.SetString(kWeeklyDuelSaveDateKey, FormatDate(clock.UtcDateTime()));
-    if (!secure.Save()) host::Log::Error(kTag, "the weekly duel wins were not flushed");
-    if (!prefs.Save()) host::Log::Error(kTag, "the weekly duel place was not flushed");
+    secure.Save();
+    prefs.Save();
+    if (!batch.End()) host::Log::Error(kTag, "the weekly duel wins were not flushed");
 
     if (updateDuelWins) updateDuelWins();
 }

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "StoreTestSupport.h"
+#include "host/save_batch.h"
 #include "platform/desktop/SqlitePrefs.h"
 #include "platform/testing/MemoryPrefs.h"
 
@@ -30,6 +32,13 @@ struct SqliteStore {
         store = std::make_unique<desktop::SqlitePrefs>(path);
         ASSERT_TRUE(store->IsOpen());
     }
+    // Whether `key` is in the file, as a second start would read it now.
+    bool Persisted(const std::string& key) const { return desktop::SqlitePrefs(path).HasKey(key); }
+    // From here on every flush fails: the store's file cannot be opened.
+    void BreakFlushes() {
+        std::filesystem::create_directory(folder / "a folder");
+        store = std::make_unique<desktop::SqlitePrefs>(folder / "a folder");
+    }
 };
 
 struct MemoryStore {
@@ -42,6 +51,8 @@ struct MemoryStore {
         store = std::make_unique<testing::MemoryPrefs>();
         store->Values() = saved;
     }
+    bool Persisted(const std::string& key) const { return store->SavedValues().count(key) == 1; }
+    void BreakFlushes() { store->SetFailSaves(true); }
 };
 
 template <typename Store>
@@ -152,6 +163,83 @@ TYPED_TEST(PrefsContract, SaveWithNothingChangedSucceeds) {
     this->s.Get().SetInt("a", 1);  // the same value again
     EXPECT_TRUE(this->s.Get().Save());
     EXPECT_EQ(this->s.Get().GetInt("a"), 1);
+}
+
+TYPED_TEST(PrefsContract, InsideABatchNothingReachesTheFileUntilTheOutermostEnd) {
+    host::Prefs& prefs = this->s.Get();
+    {
+        host::SaveBatch outer(prefs);
+        prefs.SetInt("counter", 1);
+        EXPECT_TRUE(prefs.Save());
+        {
+            host::SaveBatch inner(prefs);
+            prefs.SetString("prize", "5000");
+            EXPECT_TRUE(prefs.Save());
+            EXPECT_TRUE(inner.End());
+        }
+        EXPECT_FALSE(this->s.Persisted("counter"));
+        EXPECT_FALSE(this->s.Persisted("prize"));
+        prefs.SetInt("after the inner batch", 2);
+        EXPECT_TRUE(prefs.Save());
+        EXPECT_FALSE(this->s.Persisted("counter"));
+        EXPECT_TRUE(outer.End());
+        EXPECT_TRUE(this->s.Persisted("counter"));
+        EXPECT_TRUE(this->s.Persisted("prize"));
+        EXPECT_TRUE(this->s.Persisted("after the inner batch"));
+        EXPECT_TRUE(outer.End()) << "a second End() repeats the answer and flushes nothing";
+    }
+    // A batch in which no flush was asked for writes nothing: the change waits for a Save().
+    {
+        host::SaveBatch batch(prefs);
+        prefs.SetInt("not asked to flush", 3);
+    }
+    EXPECT_FALSE(this->s.Persisted("not asked to flush"));
+    ASSERT_TRUE(prefs.Save());
+    EXPECT_TRUE(this->s.Persisted("not asked to flush"));
+    // The batch's end without End(), as when an action returns early.
+    {
+        host::SaveBatch batch(prefs);
+        prefs.SetInt("early return", 4);
+        prefs.Save();
+    }
+    EXPECT_TRUE(this->s.Persisted("early return"));
+}
+
+TYPED_TEST(PrefsContract, AFailedFlushIsReportedOnceByTheBatch) {
+    stores_test::LogRecorder log;
+    this->s.BreakFlushes();
+    host::Prefs& prefs = this->s.Get();
+    host::SaveBatch outer(prefs);
+    {
+        host::SaveBatch inner(prefs);
+        prefs.SetInt("counter", 1);
+        EXPECT_TRUE(prefs.Save()) << "inside a batch the flush is only asked for";
+        EXPECT_TRUE(inner.End());
+    }
+    prefs.SetString("prize", "5000");
+    EXPECT_TRUE(prefs.Save());
+    EXPECT_FALSE(log.AnyContains("[Prefs] cannot save"));
+    EXPECT_FALSE(outer.End());
+    EXPECT_TRUE(log.AnyContains("[Prefs] cannot save"));
+    EXPECT_FALSE(outer.End());
+    EXPECT_EQ(prefs.GetInt("counter"), 1);
+    EXPECT_EQ(prefs.GetString("prize"), "5000");
+}
+
+TEST(MemoryPrefs, ABatchIsOneFlushWhateverItsSavesAndNesting) {
+    testing::MemoryPrefs prefs;
+    {
+        host::SaveBatch outer(prefs);
+        for (int i = 0; i < 3; ++i) {
+            host::SaveBatch inner(prefs);
+            prefs.SetInt("k" + std::to_string(i), i);
+            prefs.Save();
+            prefs.Save();
+        }
+    }
+    EXPECT_EQ(prefs.SaveCount(), 6);
+    EXPECT_EQ(prefs.FlushCount(), 1);
+    EXPECT_FALSE(prefs.HasUnsavedChanges());
 }
 
 TEST(MemoryPrefs, FailedSavesAreCountedAndFlushNothing) {

@@ -6,12 +6,15 @@
 #include <climits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "StoreTestSupport.h"
+#include "host/save_batch.h"
 #include "host/secure_prefs.h"
 #include "platform/desktop/SodiumSecurePrefs.h"
 #include "platform/desktop/SqlitePrefs.h"
+#include "platform/testing/MemoryPrefs.h"
 #include "platform/testing/MemorySecurePrefs.h"
 
 namespace {
@@ -199,6 +202,52 @@ TYPED_TEST(SecurePrefsContract, OtherSecretsAreRefusedAndTheValuesOutliveThem) {
     ASSERT_EQ(again.Open(kPass, kSalt), "");
     EXPECT_EQ(again.GetInt("money"), 777);
     EXPECT_EQ(again.GetString("avatar"), "owl");
+}
+
+// The sealed values live in the plain store: a batch over both commits them with the plain
+// values in the plain store's one flush, and nothing of either before it.
+TEST(SodiumSecurePrefs, ABatchCommitsSealedAndPlainValuesTogether) {
+    SodiumStore s;
+    ASSERT_EQ(s.Get().Open(kPass, kSalt), "");
+    auto persisted = [&s](const char* sealedKey, const char* plainKey) {
+        desktop::SqlitePrefs plain(s.path);
+        desktop::SodiumSecurePrefs secure(plain, desktop::SodiumSecurePrefs::Stretch::Minimum);
+        EXPECT_EQ(secure.Open(kPass, kSalt), "");
+        return std::pair{secure.HasKey(sealedKey), plain.HasKey(plainKey)};
+    };
+    {
+        host::SaveBatch batch(*s.plain, s.store.get());
+        s.Get().SetString("newHighscore", "5000");
+        EXPECT_TRUE(s.Get().Save());
+        s.plain->SetInt("playedGames", 1);
+        EXPECT_TRUE(s.plain->Save());
+        EXPECT_EQ(persisted("newHighscore", "playedGames"), std::pair(false, false));
+        EXPECT_TRUE(batch.End());
+    }
+    EXPECT_EQ(persisted("newHighscore", "playedGames"), std::pair(true, true));
+}
+
+TEST(MemorySecurePrefs, ABatchIsOneFlushAndReportsItsFailure) {
+    for (bool fail : {false, true}) {
+        SCOPED_TRACE(fail ? "failing" : "working");
+        LogRecorder log;
+        testing::MemorySecurePrefs secure;
+        ASSERT_EQ(secure.Open(kPass, kSalt), "");
+        secure.SetFailSaves(fail);
+        testing::MemoryPrefs plain;
+        host::SaveBatch outer(plain, &secure);
+        {
+            host::SaveBatch inner(plain, &secure);
+            secure.SetInt("spins", 1);
+            EXPECT_TRUE(secure.Save());
+            EXPECT_TRUE(inner.End());
+        }
+        EXPECT_TRUE(secure.Save());
+        EXPECT_EQ(secure.FlushCount(), 0);
+        EXPECT_EQ(outer.End(), !fail);
+        EXPECT_EQ(secure.FlushCount(), 1);
+        EXPECT_EQ(log.Count("[SecurePrefs] cannot save"), fail ? 1 : 0);
+    }
 }
 
 }  // namespace

@@ -294,4 +294,8 @@ void SodiumSecurePrefs::DeleteKey(std::string_view key) {
 
 bool SodiumSecurePrefs::Save() { return plain_.Save(); }
 
+void SodiumSecurePrefs::BeginBatch() { plain_.BeginBatch(); }
+
+bool SodiumSecurePrefs::EndBatch() { return plain_.EndBatch(); }
+
 }  // namespace desktop

@@ -42,6 +42,9 @@ class SodiumSecurePrefs : public host::SecurePrefs {
     void DeleteKey(std::string_view key) override;
     // Flushes the plain store the values live in.
     bool Save() override;
+    // Batches the plain store, so the values of both stores commit together.
+    void BeginBatch() override;
+    bool EndBatch() override;
 
     // The name under which `key` sits in the plain store ("s." and 64 hex digits); empty
     // before Open(). For tools and tests that look at the plain store.

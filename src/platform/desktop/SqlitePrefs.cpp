@@ -31,9 +31,10 @@ SqlitePrefs::SqlitePrefs(const std::string& path) { Open(path); }
 SqlitePrefs::~SqlitePrefs() {
     // A flush that throws (no memory for a message) must not end the program from a
     // destructor: the changes are lost, as after any failed flush, and the file stays as its
-    // last commit left it. Named in full: from a destructor no override could run anyway.
+    // last commit left it. Inside a batch nothing is written: a part of the batch's changes
+    // would be worse than none of them.
     try {
-        if (db_) SqlitePrefs::Save();
+        if (db_ && batchDepth_ == 0) Flush();
     } catch (...) {
     }
     Close();
@@ -41,7 +42,7 @@ SqlitePrefs::~SqlitePrefs() {
 
 bool SqlitePrefs::Open(const std::string& path) {
     if (db_) {
-        Save();
+        Flush();
         Close();
     }
     values_.clear();
@@ -313,6 +314,26 @@ void SqlitePrefs::DeleteKey(std::string_view key) {
 }
 
 bool SqlitePrefs::Save() {
+    if (batchDepth_ > 0) {
+        flushWanted_ = true;
+        return true;
+    }
+    return Flush();
+}
+
+void SqlitePrefs::BeginBatch() { ++batchDepth_; }
+
+bool SqlitePrefs::EndBatch() {
+    if (batchDepth_ == 0) {
+        host::Log::Error(kTag, "a batch of flushes ended that was never begun");
+        return false;
+    }
+    if (--batchDepth_ > 0 || !flushWanted_) return true;
+    flushWanted_ = false;
+    return Flush();
+}
+
+bool SqlitePrefs::Flush() {
     if (dirty_.empty()) return true;
     if (!db_) {
         host::Log::Error(kTag, "cannot save " + std::to_string(dirty_.size()) +

@@ -45,6 +45,8 @@ class SqlitePrefs : public host::Prefs {
     void DeleteKey(std::string_view key) override;
     std::vector<std::string> KeysStartingWith(std::string_view prefix) const override;
     bool Save() override;
+    void BeginBatch() override;
+    bool EndBatch() override;
 
  private:
     using Value = std::variant<int, std::string>;
@@ -65,10 +67,13 @@ class SqlitePrefs : public host::Prefs {
     void Close();
     bool Exec(const char* sql);
     void MarkDirty(std::string_view key);
+    bool Flush();
 
     std::string path_;
     std::unordered_map<std::string, Value, KeyHash, std::equal_to<>> values_;
     std::set<std::string, std::less<>> dirty_;
+    int batchDepth_ = 0;
+    bool flushWanted_ = false;
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* begin_ = nullptr;

@@ -50,6 +50,27 @@ void MemoryPrefs::DeleteKey(std::string_view key) {
 
 bool MemoryPrefs::Save() {
     ++saveCount_;
+    if (batchDepth_ > 0) {
+        flushWanted_ = true;
+        return true;
+    }
+    return Flush();
+}
+
+void MemoryPrefs::BeginBatch() { ++batchDepth_; }
+
+bool MemoryPrefs::EndBatch() {
+    if (batchDepth_ == 0) {
+        host::Log::Error("Prefs", "a batch of flushes ended that was never begun");
+        return false;
+    }
+    if (--batchDepth_ > 0 || !flushWanted_) return true;
+    flushWanted_ = false;
+    return Flush();
+}
+
+bool MemoryPrefs::Flush() {
+    ++flushCount_;
     if (failSaves_) {
         host::Log::Error("Prefs", "cannot save preferences (the test made saving fail)");
         return false;

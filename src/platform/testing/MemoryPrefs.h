@@ -1,6 +1,7 @@
 #pragma once
 // Plain preferences in memory for tests: the same reads and writes as the desktop store, a
 // record of what the last successful Save() flushed, and saves that can be told to fail.
+// Batches behave as the desktop store's do.
 
 #include <cstddef>
 #include <functional>
@@ -32,11 +33,17 @@ class MemoryPrefs : public host::Prefs {
     bool HasKey(std::string_view key) const override;
     void DeleteKey(std::string_view key) override;
     std::vector<std::string> KeysStartingWith(std::string_view prefix) const override;
-    // Counts the call; when told to fail, logs and keeps the changes unsaved.
+    // Counts the call; when told to fail, logs and keeps the changes unsaved. Inside a batch
+    // it only notes that the batch's end has to flush.
     bool Save() override;
+    void BeginBatch() override;
+    bool EndBatch() override;
 
     // Every call to Save(), failed ones included.
     int SaveCount() const { return saveCount_; }
+    // Every flush actually attempted, failed ones included: a Save() outside a batch, or the
+    // end of an outermost batch in which a Save() was asked for.
+    int FlushCount() const { return flushCount_; }
     void SetFailSaves(bool fail) { failSaves_ = fail; }
     // Whether there are changes no successful Save() has flushed yet.
     bool HasUnsavedChanges() const { return values_ != saved_; }
@@ -50,7 +57,12 @@ class MemoryPrefs : public host::Prefs {
  private:
     Map values_;
     Map saved_;
+    bool Flush();
+
     int saveCount_ = 0;
+    int flushCount_ = 0;
+    int batchDepth_ = 0;
+    bool flushWanted_ = false;
     bool failSaves_ = false;
 };
 

@@ -73,6 +73,27 @@ void MemorySecurePrefs::DeleteKey(std::string_view key) {
 
 bool MemorySecurePrefs::Save() {
     ++saveCount_;
+    if (batchDepth_ > 0) {
+        flushWanted_ = true;
+        return true;
+    }
+    return Flush();
+}
+
+void MemorySecurePrefs::BeginBatch() { ++batchDepth_; }
+
+bool MemorySecurePrefs::EndBatch() {
+    if (batchDepth_ == 0) {
+        host::Log::Error(kTag, "a batch of flushes ended that was never begun");
+        return false;
+    }
+    if (--batchDepth_ > 0 || !flushWanted_) return true;
+    flushWanted_ = false;
+    return Flush();
+}
+
+bool MemorySecurePrefs::Flush() {
+    ++flushCount_;
     if (failSaves_) {
         host::Log::Error(kTag, "cannot save the encrypted preferences (the test made saving fail)");
         return false;

@@ -27,8 +27,13 @@ class MemorySecurePrefs : public host::SecurePrefs {
     bool HasKey(std::string_view key) const override;
     void DeleteKey(std::string_view key) override;
     bool Save() override;
+    void BeginBatch() override;
+    bool EndBatch() override;
 
+    // Every call to Save(), failed ones included.
     int SaveCount() const { return saveCount_; }
+    // Every flush actually attempted, as MemoryPrefs counts them.
+    int FlushCount() const { return flushCount_; }
     void SetFailSaves(bool fail) { failSaves_ = fail; }
 
     // The values by their clear names, for tests to inspect or plant whether open or not.
@@ -40,11 +45,15 @@ class MemorySecurePrefs : public host::SecurePrefs {
 
  private:
     bool Refuse(const char* operation, std::string_view key) const;
+    bool Flush();
 
     Map values_;
     std::string sealedWith_;
     bool open_ = false;
     int saveCount_ = 0;
+    int flushCount_ = 0;
+    int batchDepth_ = 0;
+    bool flushWanted_ = false;
     bool failSaves_ = false;
 };
 
