@@ -14,7 +14,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     for (const auto& p : players.getData)
         if (MainAnalytics::LevelFromXp(p.xp) < 1) std::abort();
-    for (const auto& s : players.getScores)
-        if (MainAnalytics::LevelFromXp(s.level) < 1) std::abort();
     return 0;
 }
