@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the game, the tests and the code lint need, and the
-# Montserrat font from npm. Skips what is already present; safe to run again.
+# Installs every Debian package the build, the game, the tests, the fuzz targets and the code
+# lint need, and the Montserrat font from npm. Skips what is already present; safe to run again.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -11,7 +11,7 @@ packages=(
   libsodium-dev libzip-dev zipcmp zipmerge ziptool espeak-ng libespeak-ng-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev libssl-dev
   fonts-lato xvfb xauth
-  clang-format clang-tidy
+  clang-format clang-tidy clang-14 libclang-rt-14-dev
 )
 # The machine may already carry its own Node.js with npm; only add Debian's when npm is absent.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

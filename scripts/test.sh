@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite.
 #   scripts/test.sh          the debug build
-#   scripts/test.sh asan     the address + undefined-behaviour sanitizer build
+#   scripts/test.sh asan     the address + undefined-behaviour sanitizer build, then a short run
+#                            of every fuzz target (scripts/fuzz.sh, $FUZZ_SECONDS per target)
 # The debug build also checks the code's format and clang-tidy findings (scripts/lint-code.sh).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -23,4 +24,8 @@ ctest --preset "$preset" -j "$jobs"
 # The code itself, once: formatting and clang-tidy over the debug build's compile commands.
 if [ "$preset" = debug ]; then
   bash "$here/scripts/lint-code.sh" "build/$preset"
+fi
+# The parsers of outside input under libFuzzer, briefly: the same sanitizers, new inputs.
+if [ "$preset" = asan ]; then
+  bash "$here/scripts/fuzz.sh" "${FUZZ_SECONDS:-5}"
 fi

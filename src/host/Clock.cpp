@@ -132,7 +132,12 @@ bool ParseIso8601(const char* text, TimePoint& out) {
     if (!s.empty()) return false;
     DateTime dt;
     dt.year = y, dt.month = mo, dt.day = d, dt.hour = h, dt.minute = mi, dt.second = sec;
-    out = dt.ToTimePoint() - std::chrono::minutes(offset);
+    const TimePoint t = dt.ToTimePoint() - std::chrono::minutes(offset);
+    // The zone or a leap second can carry the instant past the four-digit years, where
+    // FormatIso8601 would write a text this refuses.
+    const int utcYear = DateTime::FromTimePoint(t).year;
+    if (utcYear < 0 || utcYear > 9999) return false;
+    out = t;
     return true;
 }
 

@@ -175,7 +175,12 @@ bool ParseSendAfter(std::string_view text, TimePoint& out) {
     DateTime dt;
     dt.year = year, dt.month = month, dt.day = day;
     dt.hour = hour, dt.minute = minute, dt.second = second;
-    out = dt.ToTimePoint() - std::chrono::minutes(offset);
+    const TimePoint t = dt.ToTimePoint() - std::chrono::minutes(offset);
+    // As in ParseIso8601: an instant the zone carries out of the four-digit years would be
+    // written back by FormatSendAfter as a text this refuses.
+    const int utcYear = DateTime::FromTimePoint(t).year;
+    if (utcYear < 0 || utcYear > 9999) return false;
+    out = t;
     return true;
 }
 

@@ -78,7 +78,8 @@ class VirtualClock : public Clock {
 };
 
 // Parses "2026-12-22T07:00:00Z" (and "...+02:00"); returns false on a bad text: a field out of
-// its range (a year outside 0000..9999, 30 February, an offset beyond 14 hours) is a bad text.
+// its range (a year outside 0000..9999, in the text or once the offset is applied, 30 February,
+// an offset beyond 14 hours) is a bad text.
 bool ParseIso8601(const char* text, TimePoint& out);
 // Parses a zone offset "+02:00", "-0530", "+2" into minutes east of UTC; the whole text must be
 // the offset, of at most 14 hours and 59 minutes.

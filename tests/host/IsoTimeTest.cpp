@@ -28,6 +28,8 @@ TEST(IsoTime, ReadsWellFormedTimesAndRefusesEveryFieldOutOfRange) {
         {"2027-01-02T00:00:00+14:00", "2027-01-01T10:00:00.000Z"},
         {"0000-01-01T00:00:00Z", "0000-01-01T00:00:00.000Z"},
         {"9999-12-31T23:59:59Z", "9999-12-31T23:59:59.000Z"},
+        {"0000-01-01T14:00:00+14:00", "0000-01-01T00:00:00.000Z"},
+        {"9999-12-31T09:59:00-14:00", "9999-12-31T23:59:00.000Z"},
 
         {"", nullptr},
         {"yesterday", nullptr},
@@ -64,6 +66,12 @@ TEST(IsoTime, ReadsWellFormedTimesAndRefusesEveryFieldOutOfRange) {
         {"2027-01-02T", nullptr},
         {"2027-01-02T07", nullptr},
         {"2027-01-02 07:00:00", nullptr},
+        // Instants a zone or a leap second carries out of the four-digit years, which
+        // FormatIso8601 would write as a text refused here.
+        {"0000-01-01T00:00:00+14:00", nullptr},
+        {"0000-01-01T00:00:00+00:01", nullptr},
+        {"9999-12-31T23:59:59-00:01", nullptr},
+        {"9999-12-31T23:59:60Z", nullptr},
     };
     for (const Case& c : cases) {
         host::TimePoint got{};

@@ -62,6 +62,12 @@ TEST(SendAfter, ReadsTheTextsAPushBodyCanCarry) {
         {"Tuesday, 22 December 2026 07:00:00 GMT+99999999", nullptr},
         {"2026-12-22T07:00:00+99999999:00", nullptr},
         {"2026-12-22T07:00:00-2147483648:00", nullptr},
+        // Instants the zone carries out of the four-digit years, which FormatSendAfter would
+        // write as a text refused here.
+        {"Friday, 31 December 9999 23:59:59", "9999-12-31T23:59:59Z"},
+        {"Saturday, 01 January 0000 00:00:00 GMT+0100", nullptr},
+        {"Friday, 31 December 9999 23:30:00 GMT-0100", nullptr},
+        {"0000-01-01T00:00:00+14:00", nullptr},
     };
     for (const Case& c : cases) {
         host::TimePoint got{};
