@@ -34,7 +34,7 @@ SqlitePrefs::~SqlitePrefs() {
     // last commit left it. Inside a batch nothing is written: a part of the batch's changes
     // would be worse than none of them.
     try {
-        if (db_ && batchDepth_ == 0) Flush();
+        if (db_ && !batching_.Open()) Flush();
     } catch (...) {
     }
     Close();
@@ -314,23 +314,13 @@ void SqlitePrefs::DeleteKey(std::string_view key) {
 }
 
 bool SqlitePrefs::Save() {
-    if (batchDepth_ > 0) {
-        flushWanted_ = true;
-        return true;
-    }
-    return Flush();
+    return batching_.Save([this] { return Flush(); });
 }
 
-void SqlitePrefs::BeginBatch() { ++batchDepth_; }
+void SqlitePrefs::BeginBatch() { batching_.Begin(); }
 
 bool SqlitePrefs::EndBatch() {
-    if (batchDepth_ == 0) {
-        host::Log::Error(kTag, "a batch of flushes ended that was never begun");
-        return false;
-    }
-    if (--batchDepth_ > 0 || !flushWanted_) return true;
-    flushWanted_ = false;
-    return Flush();
+    return batching_.End(kTag, [this] { return Flush(); });
 }
 
 bool SqlitePrefs::Flush() {

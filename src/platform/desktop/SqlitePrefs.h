@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "host/flush_batching.h"
 #include "host/prefs.h"
 
 struct sqlite3;
@@ -72,8 +73,7 @@ class SqlitePrefs : public host::Prefs {
     std::string path_;
     std::unordered_map<std::string, Value, KeyHash, std::equal_to<>> values_;
     std::set<std::string, std::less<>> dirty_;
-    int batchDepth_ = 0;
-    bool flushWanted_ = false;
+    host::FlushBatching batching_;
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* begin_ = nullptr;

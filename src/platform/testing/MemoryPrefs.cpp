@@ -50,23 +50,13 @@ void MemoryPrefs::DeleteKey(std::string_view key) {
 
 bool MemoryPrefs::Save() {
     ++saveCount_;
-    if (batchDepth_ > 0) {
-        flushWanted_ = true;
-        return true;
-    }
-    return Flush();
+    return batching_.Save([this] { return Flush(); });
 }
 
-void MemoryPrefs::BeginBatch() { ++batchDepth_; }
+void MemoryPrefs::BeginBatch() { batching_.Begin(); }
 
 bool MemoryPrefs::EndBatch() {
-    if (batchDepth_ == 0) {
-        host::Log::Error("Prefs", "a batch of flushes ended that was never begun");
-        return false;
-    }
-    if (--batchDepth_ > 0 || !flushWanted_) return true;
-    flushWanted_ = false;
-    return Flush();
+    return batching_.End("Prefs", [this] { return Flush(); });
 }
 
 bool MemoryPrefs::Flush() {

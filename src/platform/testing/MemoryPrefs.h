@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "host/flush_batching.h"
 #include "host/prefs.h"
 
 namespace testing {
@@ -61,8 +62,7 @@ class MemoryPrefs : public host::Prefs {
 
     int saveCount_ = 0;
     int flushCount_ = 0;
-    int batchDepth_ = 0;
-    bool flushWanted_ = false;
+    host::FlushBatching batching_;
     bool failSaves_ = false;
 };
 

@@ -73,23 +73,13 @@ void MemorySecurePrefs::DeleteKey(std::string_view key) {
 
 bool MemorySecurePrefs::Save() {
     ++saveCount_;
-    if (batchDepth_ > 0) {
-        flushWanted_ = true;
-        return true;
-    }
-    return Flush();
+    return batching_.Save([this] { return Flush(); });
 }
 
-void MemorySecurePrefs::BeginBatch() { ++batchDepth_; }
+void MemorySecurePrefs::BeginBatch() { batching_.Begin(); }
 
 bool MemorySecurePrefs::EndBatch() {
-    if (batchDepth_ == 0) {
-        host::Log::Error(kTag, "a batch of flushes ended that was never begun");
-        return false;
-    }
-    if (--batchDepth_ > 0 || !flushWanted_) return true;
-    flushWanted_ = false;
-    return Flush();
+    return batching_.End(kTag, [this] { return Flush(); });
 }
 
 bool MemorySecurePrefs::Flush() {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <variant>
 
+#include "host/flush_batching.h"
 #include "host/secure_prefs.h"
 
 namespace testing {
@@ -52,8 +53,7 @@ class MemorySecurePrefs : public host::SecurePrefs {
     bool open_ = false;
     int saveCount_ = 0;
     int flushCount_ = 0;
-    int batchDepth_ = 0;
-    bool flushWanted_ = false;
+    host::FlushBatching batching_;
     bool failSaves_ = false;
 };
 
