@@ -24,6 +24,7 @@
 #include "menu/LevelNoText.h"
 #include "menu/MainMenu.h"
 #include "menu/MenuUI.h"
+#include "menu/StoreNotice.h"
 #include "online/CloudProfileSingleton.h"
 #include "online/LeaderboardsGP.h"
 #include "online/MainAnalytics.h"
@@ -150,6 +151,7 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     p.wheel = &scene.Add<Roulette>("Roulette");
     p.mp = &scene.Add<MultiplayerLogic>("MultiplayerLogic");
     auto& rewards = scene.Add<AdRewardLinks>("AdRewardLinks", *p.logic, *p.menu);
+    p.storeNotice = &scene.Add<StoreNotice>("StoreNotice");
 
     p.bank->assetBunlesLoader = p.bundles;
     p.bundles->soundScript = p.sound;
@@ -179,6 +181,7 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     p.logic->RegisterActions(engine);
     p.mainMenu->RegisterActions(engine);
     if (!animators) {
+        p.storeNotice->RegisterActions(engine);
         p.menu->RegisterActions(engine);
         p.ui->RegisterActions(engine);
         return p;
@@ -195,6 +198,8 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     // The labels of the screens above the menu follow the edition as the menu's do.
     for (const auto& layer : scene.Root().Children())
         if (layer.get() != p.menuRoot) Localize::AttachToKeys(scene, *layer, true);
+    // Above everything: a player must see that progress is not being saved on any screen.
+    AddScreen(scene, *animators, "store_notice", *p.storeNotice);
     return p;
 }
 

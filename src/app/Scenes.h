@@ -30,6 +30,7 @@ class QuestionsHolder;
 class RateSingleton;
 class Roulette;
 class SoundControl;
+class StoreNotice;
 
 // The components of the "Game" scene, as built.
 struct GameSceneParts {
@@ -50,6 +51,7 @@ struct GameSceneParts {
     AdvertismentLogic* promo = nullptr;
     Roulette* wheel = nullptr;
     MultiplayerLogic* mp = nullptr;
+    StoreNotice* storeNotice = nullptr;
     // The screens' roots; null without screens or when a layout could not be built.
     host::Element* menuRoot = nullptr;
     host::Element* gameRoot = nullptr;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/store_health.h"
+
 namespace host {
 
 class Prefs {
@@ -30,6 +32,9 @@ class Prefs {
     // ones return true.
     virtual void BeginBatch() = 0;
     virtual bool EndBatch() = 0;
+    // Whether the values came from the disk and changes reach it; a Save() after the fault
+    // clears writes what is pending. A store that keeps nothing on a disk is always fine.
+    virtual StoreHealth Health() const { return {}; }
 };
 
 }  // namespace host

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/store_health.h"
+
 namespace host {
 
 class SecurePrefs {
@@ -39,6 +41,8 @@ class SecurePrefs {
     // As Prefs. A store kept inside a plain store batches that store, so both commit as one.
     virtual void BeginBatch() = 0;
     virtual bool EndBatch() = 0;
+    // As Prefs. A store refused for other secrets is unreadable and saves nothing.
+    virtual StoreHealth Health() const { return {}; }
 };
 
 // Checks pass phrase and salt lengths and ASCII; empty text when fine.

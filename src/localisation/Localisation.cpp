@@ -24,7 +24,7 @@ bool IsEditionCode(std::string_view code) {
 
 // Every key a dictionary may hold, in declared order.
 // clang-format off
-const std::array<std::string_view, 161> kKeys = {
+const std::array<std::string_view, 169> kKeys = {
     "newGame", "recordsTable", "soundOn", "soundOff", "money", "answerThink", "takeMoneyQuestion",
     "badWin", "goodWin", "menuRecord", "takeMoneyLabel", "continueLabel", "shareFbLabel",
     "shareTwLabel", "menuLabel", "closeLabel", "appId", "adAppId", "bannerId", "interstitialId",
@@ -51,7 +51,10 @@ const std::array<std::string_view, 161> kKeys = {
     "photoPuzzleAdTitleText", "sudokuPuzzleAdText", "sudokuPuzzleAdTitleText",
     "tangramPuzzleAdText", "tangramPuzzleAdTitleText", "playHeader", "loadingLabel", "weekLabel",
     "monthLabel", "yearLabel", "inputNameLabel", "useNickLabel", "txtHeaderSelectTheme",
-    "screenSleepTimeout", "never", "systemSet"
+    "screenSleepTimeout", "never", "systemSet",
+    // The notice the game shows when progress cannot be saved.
+    "storeNotSaved", "storeDiskFull", "storeReadOnly", "storeLocked", "storeCannotOpen",
+    "storeUnreadable", "storeOtherKey", "storeMovedAside"
 };
 // clang-format on
 
@@ -112,7 +115,7 @@ const Localisation::Edition* Localisation::FindEdition(std::string_view code) {
     return nullptr;
 }
 
-const std::array<std::string_view, 161>& Localisation::Keys() { return kKeys; }
+const std::array<std::string_view, 169>& Localisation::Keys() { return kKeys; }
 
 bool Localisation::IsKey(std::string_view key) {
     return std::find(kKeys.begin(), kKeys.end(), key) != kKeys.end();

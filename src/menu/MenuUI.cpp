@@ -188,7 +188,13 @@ void MenuUI::SwitchAnimationVariant() {
 
 void MenuUI::ShowHighscore() {
     ++showHighscoreCalls;
-    const std::string bank = GetHost().securePrefs->GetString("newHighscore", "0");
+    const host::SecurePrefs& secure = *GetHost().securePrefs;
+    // A bank that could not be read is not 0: the notice above says why.
+    if (!secure.Health().readable) {
+        SetLabel(highScoreText, L("bank") + " " + kUnknownAmount);
+        return;
+    }
+    const std::string bank = secure.GetString("newHighscore", "0");
     SetLabel(highScoreText, L("bank") + " " + MoneyFormatter::GetMoneyStringFromString(bank));
 }
 

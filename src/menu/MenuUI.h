@@ -22,6 +22,9 @@ class SoundControl;
 
 class MenuUI : public host::Component, public MenuScreen, public ProfileRestored {
  public:
+    // What the bank shows when the store could not be read.
+    static constexpr const char* kUnknownAmount = "?";
+
     MainMenu* menuScript = nullptr;
     // Bank and level
     host::Label* highScoreText = nullptr;

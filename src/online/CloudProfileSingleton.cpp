@@ -66,6 +66,11 @@ host::UserData CloudProfileSingleton::CollectUserData() const {
 
 void CloudProfileSingleton::SetUserData() {
     if (localPlayerId.empty()) return;
+    // Totals that could not be read would replace the player's backup with zeros.
+    if (!GetHost().securePrefs->Health().readable) {
+        host::Log::Error(kTag, "the stored totals cannot be read; the backup is left as it is");
+        return;
+    }
     GetHost().playerBackend->UpdateUserData(
         CollectUserData(),
         [](const host::BackendResult& result) { LogOutcome("user data upload", result); });

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "ProcessChecks.h"
 
@@ -22,9 +23,17 @@ namespace e2e {
 class Velquor {
  public:
     // Starts the game on `dataDir` with the console on its standard input.
+    // `extra` are more command-line words (say "--set", "key=value").
     Velquor(const std::filesystem::path& dataDir, const std::filesystem::path& stderrFile,
-            const std::string& edition = "EN")
+            const std::string& edition = "EN", const std::vector<std::string>& extra = {})
         : stderrFile_(stderrFile) {
+        std::vector<std::string> words = {
+            VELQUOR_BINARY, "--headless", "--virtual-time", "--seed",     "3",
+            "--control",    "--edition",  edition,          "--data-dir", dataDir.string()};
+        words.insert(words.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
         // A game that died (a sanitizer halting it, say) must fail the case with its report,
         // not take the test down with SIGPIPE at the next command written to it.
         std::signal(SIGPIPE, SIG_IGN);
@@ -38,9 +47,7 @@ class Velquor {
             if (err >= 0) dup2(err, 2);
             close(in[1]);
             close(out[0]);
-            execl(VELQUOR_BINARY, VELQUOR_BINARY, "--headless", "--virtual-time", "--seed", "3",
-                  "--control", "--edition", edition.c_str(), "--data-dir", dataDir.c_str(),
-                  static_cast<char*>(nullptr));
+            execv(VELQUOR_BINARY, argv.data());
             _exit(127);
         }
         close(in[0]);

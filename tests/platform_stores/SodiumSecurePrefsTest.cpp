@@ -233,9 +233,15 @@ TEST(SodiumSecurePrefs, TheStoreOpensOnlyWithTheSecretsThatSealedIt) {
             if (c.opens) {
                 EXPECT_EQ(problem, "");
                 EXPECT_TRUE(plain.HasKey(SodiumSecurePrefs::kCheckName));
+                EXPECT_TRUE(secure.Health().Fine());
             } else {
                 EXPECT_EQ(problem, SodiumSecurePrefs::kSealedWithAnotherKey);
                 EXPECT_TRUE(log.AnyContains("[SecurePrefs] " + problem));
+                // What the game shows: the values are not the player's, and nothing saves.
+                const host::StoreHealth health = secure.Health();
+                EXPECT_FALSE(health.readable);
+                EXPECT_FALSE(health.saving);
+                EXPECT_EQ(health.problem, host::StoreProblem::OtherKey);
             }
             if (c.made != Made::Empty && c.opens) {
                 EXPECT_EQ(secure.GetInt("money"), 777);

@@ -217,6 +217,7 @@ TEST(SqlitePrefs, DamagedFilesAreMovedAsideWithTheirBytesAndTheStoreStartsEmpty)
     const std::vector<Damage> damages = {
         {"random bytes", [](const std::string&) { return RandomBytes(8192); }},
         {"a text file", [](const std::string&) { return std::string("money=1000000\n"); }},
+        {"an empty file", [](const std::string&) { return std::string(); }},
         {"a truncated header", [](const std::string& h) { return h.substr(0, 40); }},
         {"a body cut short", [](const std::string& h) { return h.substr(0, 3 * 4096); }},
         {"a zeroed first page",
@@ -247,6 +248,8 @@ TEST(SqlitePrefs, DamagedFilesAreMovedAsideWithTheirBytesAndTheStoreStartsEmpty)
             desktop::SqlitePrefs prefs(path);
             ASSERT_TRUE(prefs.IsOpen());
             EXPECT_FALSE(prefs.HasKey("key 0"));
+            EXPECT_EQ(prefs.Health().problem, host::StoreProblem::MovedAside);
+            EXPECT_TRUE(prefs.Health().saving);
             prefs.SetInt("after", 1);
             EXPECT_TRUE(prefs.Save());
         }
@@ -281,6 +284,87 @@ TEST(SqlitePrefs, DamagedFilesAreMovedAsideWithTheirBytesAndTheStoreStartsEmpty)
     EXPECT_TRUE(folder.Names("prefs.db.corrupt").empty());
 }
 
+// A process killed mid-session leaves its commits in the write-ahead log. SQLite stops at the
+// first frame there that does not check out and drops the rest without a word, so a
+// damaged committed frame must count as a damaged store; a frame cut short at the end (a
+// killed write that was never acknowledged) must not.
+TEST(SqlitePrefs, CommittedLogFramesThatNoLongerReadBackAreDamage) {
+    TempFolder scratch;
+    const std::string source = scratch / "prefs.db";
+    constexpr int kCommits = 5;
+    auto key = [](int i) { return "commit " + std::to_string(i); };
+    const std::string value(2000, 'c');
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        desktop::SqlitePrefs prefs(source);
+        for (int i = 0; i < kCommits; ++i) {
+            prefs.SetString(key(i), value);
+            if (!prefs.Save()) ::_exit(1);
+        }
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << Describe(status);
+    const std::string db = ReadFile(source);
+    const std::string wal = ReadFile(source + "-wal");
+    ASSERT_GT(wal.size(), 32u);
+    auto be32 = [&wal](size_t at) {
+        return uint32_t{static_cast<unsigned char>(wal[at])} << 24 |
+               uint32_t{static_cast<unsigned char>(wal[at + 1])} << 16 |
+               uint32_t{static_cast<unsigned char>(wal[at + 2])} << 8 |
+               uint32_t{static_cast<unsigned char>(wal[at + 3])};
+    };
+    const size_t pageSize = be32(8);
+    const size_t frameSize = 24 + pageSize;
+    ASSERT_GE((wal.size() - 32) / frameSize, static_cast<size_t>(kCommits));
+
+    struct Case {
+        const char* name;
+        std::function<std::string(std::string)> alter;
+        bool damaged;
+    };
+    const std::vector<Case> cases = {
+        {"as the kill left it", [](std::string w) { return w; }, false},
+        {"a frame cut short after the last commit",
+         [&](std::string w) {
+             std::string frame(frameSize, '\x5a');
+             frame.replace(0, 8, std::string("\0\0\0\x02\0\0\0\0", 8));
+             frame.replace(8, 8, w.substr(16, 8));  // this log's salts
+             return w + frame;
+         },
+         false},
+        {"a byte of the first committed frame flipped",
+         [&](std::string w) {
+             w[32 + 24 + pageSize / 2] ^= 0x01;
+             return w;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string path = folder / "prefs.db";
+        WriteFile(path, db);
+        const std::string altered = c.alter(wal);
+        WriteFile(path + "-wal", altered);
+        LogRecorder log;
+        desktop::SqlitePrefs prefs(path);
+        ASSERT_TRUE(prefs.IsOpen());
+        const std::vector<std::string> moved = folder.Names("prefs.db.corrupt");
+        if (c.damaged) {
+            EXPECT_EQ(prefs.Health().problem, host::StoreProblem::MovedAside);
+            ASSERT_FALSE(moved.empty());
+            EXPECT_TRUE(ReadFile(folder / (moved[0] + "-wal")) == altered) << "the log is kept";
+            EXPECT_TRUE(log.AnyContains("write-ahead log"));
+        } else {
+            EXPECT_TRUE(moved.empty());
+            EXPECT_TRUE(prefs.Health().Fine());
+            for (int i = 0; i < kCommits; ++i) EXPECT_EQ(prefs.GetString(key(i)), value) << key(i);
+        }
+    }
+}
+
 TEST(SqlitePrefs, DamagedFilesInTheSameSecondAreAllKept) {
     TempFolder folder;
     std::string path = folder / "prefs.db";
@@ -312,6 +396,8 @@ TEST(SqlitePrefs, AnUnopenablePathIsLeftAloneAndTheStoreRunsInMemory) {
     desktop::SqlitePrefs prefs(path);
     EXPECT_FALSE(prefs.IsOpen());
     EXPECT_EQ(prefs.Path(), path);
+    EXPECT_FALSE(prefs.Health().readable) << "what is at the path was not read";
+    EXPECT_FALSE(prefs.Health().saving);
     prefs.SetInt("money", 5);
     EXPECT_EQ(prefs.GetInt("money"), 5);
     EXPECT_FALSE(prefs.Save());

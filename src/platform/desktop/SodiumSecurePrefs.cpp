@@ -88,6 +88,22 @@ void SodiumSecurePrefs::Forget() {
 }
 
 std::string SodiumSecurePrefs::Open(std::string_view passPhrase, std::string_view salt) {
+    openError_ = OpenWith(passPhrase, salt);
+    return openError_;
+}
+
+host::StoreHealth SodiumSecurePrefs::Health() const {
+    if (open_ || openError_.empty()) return plain_.Health();
+    host::StoreHealth health;
+    health.readable = false;
+    health.saving = false;
+    health.problem = openError_ == kSealedWithAnotherKey ? host::StoreProblem::OtherKey
+                                                         : host::StoreProblem::CannotOpen;
+    health.detail = openError_;
+    return health;
+}
+
+std::string SodiumSecurePrefs::OpenWith(std::string_view passPhrase, std::string_view salt) {
     Forget();
     std::string problem = host::CheckSecretShape(passPhrase, salt);
     if (!problem.empty()) {

@@ -45,6 +45,8 @@ class SodiumSecurePrefs : public host::SecurePrefs {
     // Batches the plain store, so the values of both stores commit together.
     void BeginBatch() override;
     bool EndBatch() override;
+    // The plain store's, unless Open() refused: then nothing it holds can be read or saved.
+    host::StoreHealth Health() const override;
 
     // The name under which `key` sits in the plain store ("s." and 64 hex digits); empty
     // before Open(). For tools and tests that look at the plain store.
@@ -60,6 +62,7 @@ class SodiumSecurePrefs : public host::SecurePrefs {
         std::string payload;
     };
 
+    std::string OpenWith(std::string_view passPhrase, std::string_view salt);
     Opened Read(std::string_view key) const;
     Opened Unseal(std::string_view name, std::string_view stored) const;
     std::string CheckAgainstStore(const std::string& check);
@@ -70,6 +73,8 @@ class SodiumSecurePrefs : public host::SecurePrefs {
     host::Prefs& plain_;
     Stretch stretch_;
     bool open_ = false;
+    // Why the last Open() refused; empty when it opened or none was tried.
+    std::string openError_;
     std::array<unsigned char, kKeyBytes> nameKey_{};
     std::array<unsigned char, kKeyBytes> sealKey_{};
     // Stored name -> the stored text last reported as unreadable, so a value read every frame

@@ -1,7 +1,10 @@
 #pragma once
 // The desktop plain preferences: every value is held in memory and the keys changed since
 // the last flush are written to a SQLite file in one durable transaction. A file that is not
-// a usable database is moved aside (never deleted) and the store starts again empty.
+// a usable database (an empty file, damaged pages, committed log frames that no longer read
+// back) is moved aside, never deleted, and the store starts again empty. A file that can be
+// read but not written (a read-only folder, a full disk, another program's lock) is read
+// as it is and the changes stay pending until a flush gets through; Health() says which.
 
 #include <cstddef>
 #include <functional>
@@ -32,8 +35,10 @@ class SqlitePrefs : public host::Prefs {
     SqlitePrefs& operator=(const SqlitePrefs&) = delete;
 
     // Opens (creating the folder and the file when needed) and reads every value. A store
-    // already open is flushed and closed first. When the file cannot be used at all the store
-    // keeps working in memory and Save() reports failure.
+    // already open is flushed and closed first. When the file cannot be opened for writing,
+    // its values are read without writing; when it cannot be read either, the store keeps
+    // working in memory, Health() says the values are not the player's, and nothing is
+    // ever written over the file.
     bool Open(const std::string& path);
     bool IsOpen() const { return db_ != nullptr; }
     const std::string& Path() const { return path_; }
@@ -48,6 +53,7 @@ class SqlitePrefs : public host::Prefs {
     bool Save() override;
     void BeginBatch() override;
     bool EndBatch() override;
+    host::StoreHealth Health() const override;
 
  private:
     using Value = std::variant<int, std::string>;
@@ -61,9 +67,16 @@ class SqlitePrefs : public host::Prefs {
     enum class OpenResult { Ok, Unusable, Failed };
 
     bool IsDamaged() const;
-    OpenResult TryOpen();
+    OpenResult TryOpen(bool load);
     bool PrepareStatements();
     OpenResult LoadValues();
+    bool LoadReadOnly();
+    // Another program has the database open.
+    bool HeldElsewhere() const;
+    bool ReopenForWriting();
+    host::StoreProblem ClassifyOpen(int rc, int systemErrno) const;
+    // Records what went wrong; true when it differs from what was recorded before.
+    bool NoteFailure(host::StoreProblem problem, const std::string& detail, bool readable);
     bool MoveAside();
     void Close();
     bool Exec(const char* sql);
@@ -74,6 +87,15 @@ class SqlitePrefs : public host::Prefs {
     std::unordered_map<std::string, Value, KeyHash, std::equal_to<>> values_;
     std::set<std::string, std::less<>> dirty_;
     host::FlushBatching batching_;
+    host::StoreHealth health_;
+    // Where a damaged file was moved this session; empty when none was.
+    std::string movedTo_;
+    // The values in memory are the file's (or there was no file): a later open for writing
+    // may flush over it. False after a file that could not be read at all.
+    bool loaded_ = false;
+    bool quiet_ = false;
+    int failedRc_ = 0;
+    int failedErrno_ = 0;
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* begin_ = nullptr;

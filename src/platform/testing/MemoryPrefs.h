@@ -39,6 +39,9 @@ class MemoryPrefs : public host::Prefs {
     bool Save() override;
     void BeginBatch() override;
     bool EndBatch() override;
+    host::StoreHealth Health() const override { return health_; }
+    // What Health() answers, as a real store would on a disk that misbehaves.
+    void SetHealth(const host::StoreHealth& health) { health_ = health; }
 
     // Every call to Save(), failed ones included.
     int SaveCount() const { return saveCount_; }
@@ -64,6 +67,7 @@ class MemoryPrefs : public host::Prefs {
     int flushCount_ = 0;
     host::FlushBatching batching_;
     bool failSaves_ = false;
+    host::StoreHealth health_;
 };
 
 }  // namespace testing

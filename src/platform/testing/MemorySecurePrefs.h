@@ -30,6 +30,9 @@ class MemorySecurePrefs : public host::SecurePrefs {
     bool Save() override;
     void BeginBatch() override;
     bool EndBatch() override;
+    host::StoreHealth Health() const override { return health_; }
+    // What Health() answers, as a real store would on a disk that misbehaves.
+    void SetHealth(const host::StoreHealth& health) { health_ = health; }
 
     // Every call to Save(), failed ones included.
     int SaveCount() const { return saveCount_; }
@@ -55,6 +58,7 @@ class MemorySecurePrefs : public host::SecurePrefs {
     int flushCount_ = 0;
     host::FlushBatching batching_;
     bool failSaves_ = false;
+    host::StoreHealth health_;
 };
 
 }  // namespace testing
