@@ -181,6 +181,9 @@ DesktopHost::DesktopHost(const Options& options) : parts_(std::make_unique<Parts
     p.prefs =
         std::make_unique<desktop::SqlitePrefs>((fs::path(dataDir_) / "prefs.sqlite").string());
     p.securePrefs = std::make_unique<desktop::SodiumSecurePrefs>(*p.prefs);
+    // Stretching the pass phrase takes a good part of start-up; it runs beside the window,
+    // fonts and loading screen, and the menu's Open() finds the key ready.
+    p.securePrefs->Prepare(settings_.Get("secure.passPhrase"), settings_.Get("secure.salt"));
 
     desktop::SdlScreenOptions so;
     so.headless = options.headless;

@@ -293,6 +293,37 @@ TEST(SodiumSecurePrefs, AnEmptyStoreKeepsTheSecretsItWasFirstOpenedWith) {
     ASSERT_EQ(secure.Open("Tr1via-Night?", kSalt), "");
 }
 
+// The key stretched ahead on a thread is the key Open() would derive, and is used only for the
+// secrets it was prepared with.
+TEST(SodiumSecurePrefs, AKeyPreparedAheadOpensOnlyForItsOwnSecrets) {
+    testing::MemoryPrefs plain;
+    {
+        SodiumSecurePrefs secure(plain, kFast);
+        ASSERT_EQ(secure.Open(kPass, kSalt), "");
+        secure.SetInt("money", 777);
+    }
+    struct Case {
+        const char* name;
+        const char* preparedPass;
+        const char* openPass;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"prepared with the same secrets", kPass, kPass, true},
+        {"prepared with others, opened with the right ones", "Tr1via-Night?", kPass, true},
+        {"prepared with the right ones, opened with others", kPass, "Tr1via-Night?", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SodiumSecurePrefs secure(plain, kFast);
+        secure.Prepare(c.preparedPass, kSalt);
+        EXPECT_EQ(secure.Open(c.openPass, kSalt).empty(), c.opens);
+        EXPECT_EQ(secure.GetInt("money", -1), c.opens ? 777 : -1);
+    }
+    SodiumSecurePrefs unused(plain, kFast);
+    unused.Prepare(kPass, kSalt);  // never opened: the destructor waits for it and wipes it
+}
+
 // The game's own stretching, once, to be sure the interactive limits work on this machine.
 TEST(SodiumSecurePrefs, TheInteractiveStretchOpensAndReadsBack) {
     testing::MemoryPrefs plain;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <vector>
 
 #include "host/log.h"
@@ -78,13 +79,67 @@ std::string Quoted(std::string_view key) {
 SodiumSecurePrefs::SodiumSecurePrefs(host::Prefs& plain, Stretch stretch)
     : plain_(plain), stretch_(stretch) {}
 
-SodiumSecurePrefs::~SodiumSecurePrefs() { Forget(); }
+SodiumSecurePrefs::~SodiumSecurePrefs() {
+    Forget();
+    // A key prepared and never used is wiped too.
+    if (prepared_.valid()) {
+        MasterKey unused = prepared_.get();
+        sodium_memzero(unused.key.data(), unused.key.size());
+    }
+}
 
 void SodiumSecurePrefs::Forget() {
     sodium_memzero(nameKey_.data(), nameKey_.size());
     sodium_memzero(sealKey_.data(), sealKey_.size());
     reported_.clear();
     open_ = false;
+}
+
+SodiumSecurePrefs::MasterKey SodiumSecurePrefs::Derive(std::string_view passPhrase,
+                                                       std::string_view salt, Stretch stretch) {
+    // Argon2id takes a 16-byte salt; the configured one is ten characters, so it is hashed to
+    // that size rather than padded.
+    unsigned char stretchSalt[crypto_pwhash_SALTBYTES];
+    crypto_generichash(stretchSalt, sizeof stretchSalt,
+                       reinterpret_cast<const unsigned char*>(salt.data()), salt.size(), nullptr,
+                       0);
+    const bool interactive = stretch == Stretch::Interactive;
+    const unsigned long long ops =
+        interactive ? crypto_pwhash_OPSLIMIT_INTERACTIVE : crypto_pwhash_OPSLIMIT_MIN;
+    const size_t memory =
+        interactive ? crypto_pwhash_MEMLIMIT_INTERACTIVE : crypto_pwhash_MEMLIMIT_MIN;
+    MasterKey derived;
+    derived.ok =
+        crypto_pwhash(derived.key.data(), derived.key.size(), passPhrase.data(), passPhrase.size(),
+                      stretchSalt, ops, memory, crypto_pwhash_ALG_ARGON2ID13) == 0;
+    sodium_memzero(stretchSalt, sizeof stretchSalt);
+    return derived;
+}
+
+void SodiumSecurePrefs::Prepare(std::string_view passPhrase, std::string_view salt) {
+    if (!host::CheckSecretShape(passPhrase, salt).empty() || sodium_init() < 0) return;
+    std::string pass(passPhrase);
+    std::string saltText(salt);
+    preparedFor_ = pass + '\n' + saltText;
+    prepared_ = std::async(
+        std::launch::async,
+        [pass = std::move(pass), saltText = std::move(saltText), stretch = stretch_]() mutable {
+            MasterKey key = Derive(pass, saltText, stretch);
+            sodium_memzero(pass.data(), pass.size());
+            return key;
+        });
+}
+
+SodiumSecurePrefs::MasterKey SodiumSecurePrefs::TakePrepared(std::string_view passPhrase,
+                                                             std::string_view salt) {
+    if (!prepared_.valid()) return {};
+    MasterKey key = prepared_.get();
+    const bool same = preparedFor_ == std::string(passPhrase) + '\n' + std::string(salt);
+    sodium_memzero(preparedFor_.data(), preparedFor_.size());
+    preparedFor_.clear();
+    if (same) return key;
+    sodium_memzero(key.key.data(), key.key.size());
+    return {};
 }
 
 std::string SodiumSecurePrefs::Open(std::string_view passPhrase, std::string_view salt) {
@@ -116,23 +171,11 @@ std::string SodiumSecurePrefs::OpenWith(std::string_view passPhrase, std::string
         return problem;
     }
 
-    // Argon2id takes a 16-byte salt; the configured one is ten characters, so it is hashed to
-    // that size rather than padded.
-    unsigned char stretchSalt[crypto_pwhash_SALTBYTES];
-    crypto_generichash(stretchSalt, sizeof stretchSalt,
-                       reinterpret_cast<const unsigned char*>(salt.data()), salt.size(), nullptr,
-                       0);
-    bool interactive = stretch_ == Stretch::Interactive;
-    unsigned long long ops =
-        interactive ? crypto_pwhash_OPSLIMIT_INTERACTIVE : crypto_pwhash_OPSLIMIT_MIN;
-    size_t memory = interactive ? crypto_pwhash_MEMLIMIT_INTERACTIVE : crypto_pwhash_MEMLIMIT_MIN;
-
-    unsigned char master[crypto_kdf_KEYBYTES];
-    int rc = crypto_pwhash(master, sizeof master, passPhrase.data(), passPhrase.size(), stretchSalt,
-                           ops, memory, crypto_pwhash_ALG_ARGON2ID13);
-    sodium_memzero(stretchSalt, sizeof stretchSalt);
-    if (rc != 0) {
-        sodium_memzero(master, sizeof master);
+    MasterKey derived = TakePrepared(passPhrase, salt);
+    if (!derived.ok) derived = Derive(passPhrase, salt, stretch_);
+    unsigned char* master = derived.key.data();
+    if (!derived.ok) {
+        sodium_memzero(master, derived.key.size());
         problem = "not enough memory to derive the encrypted store's key";
         host::Log::Error(kTag, problem);
         return problem;
@@ -140,7 +183,7 @@ std::string SodiumSecurePrefs::OpenWith(std::string_view passPhrase, std::string
     crypto_kdf_derive_from_key(nameKey_.data(), nameKey_.size(), 1, kNameContext, master);
     crypto_kdf_derive_from_key(sealKey_.data(), sealKey_.size(), 2, kSealContext, master);
     std::string check = CheckOf(master);
-    sodium_memzero(master, sizeof master);
+    sodium_memzero(master, derived.key.size());
     problem = CheckAgainstStore(check);
     if (!problem.empty()) {
         Forget();

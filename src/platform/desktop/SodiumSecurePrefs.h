@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <future>
 #include <map>
 #include <string>
 #include <string_view>
@@ -31,6 +32,10 @@ class SodiumSecurePrefs : public host::SecurePrefs {
     SodiumSecurePrefs(const SodiumSecurePrefs&) = delete;
     SodiumSecurePrefs& operator=(const SodiumSecurePrefs&) = delete;
 
+    // Starts stretching the pass phrase on a thread of its own, so the key is ready (or
+    // nearly) when Open() is called with the same secrets while the game starts up; Open()
+    // with other secrets derives its own.
+    void Prepare(std::string_view passPhrase, std::string_view salt);
     std::string Open(std::string_view passPhrase, std::string_view salt) override;
     bool IsOpen() const override { return open_; }
 
@@ -56,6 +61,14 @@ class SodiumSecurePrefs : public host::SecurePrefs {
     static constexpr size_t kKeyBytes = 32;
     enum class Kind : unsigned char { Int = 1, Text = 2 };
 
+    struct MasterKey {
+        bool ok = false;
+        std::array<unsigned char, kKeyBytes> key{};
+    };
+    static MasterKey Derive(std::string_view passPhrase, std::string_view salt, Stretch stretch);
+    // The prepared key, when it was prepared for these secrets; not ok otherwise.
+    MasterKey TakePrepared(std::string_view passPhrase, std::string_view salt);
+
     struct Opened {
         bool present = false;
         Kind kind = Kind::Int;
@@ -73,6 +86,8 @@ class SodiumSecurePrefs : public host::SecurePrefs {
     host::Prefs& plain_;
     Stretch stretch_;
     bool open_ = false;
+    std::future<MasterKey> prepared_;
+    std::string preparedFor_;
     // Why the last Open() refused; empty when it opened or none was tried.
     std::string openError_;
     std::array<unsigned char, kKeyBytes> nameKey_{};

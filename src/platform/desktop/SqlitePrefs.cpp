@@ -153,7 +153,7 @@ SqlitePrefs::~SqlitePrefs() {
     // last commit left it. Inside a batch nothing is written: a part of the batch's changes
     // would be worse than none of them.
     try {
-        if (db_ && !batching_.Open()) Flush();
+        if ((db_ || loaded_) && !batching_.Open()) Flush();
     } catch (...) {
     }
     Close();
