@@ -161,21 +161,38 @@ bool ReadController(const std::string& name, const nlohmann::json& j, AnimatorCo
 // One walk of what is alive: particle effects that are shown, and the animators of children
 // whose parent is shown (an inactive window's own animator runs, so a trigger can bring it
 // in). A subtree beneath the cover or inside a transparent element waits where it is.
+// `onPath` is the element's place on the way from the root to the cover, or null once the
+// walk has left that way (where nothing more is beneath it).
 template <class AnimatorFn, class ParticleFn>
-bool Walk(Element& e, const Visibility& seen, const Element* coverPath, AnimatorFn& onAnimator,
-          ParticleFn& onParticles) {
+bool Walk(Element& e, const Element* const* onPath, const Element* const* pathEnd,
+          AnimatorFn& onAnimator, ParticleFn& onParticles) {
     if (e.Type() == ElementType::ParticleEffect && onParticles(static_cast<ParticleEffect&>(e)))
         return true;
+    // The child on the way to the cover: those before it are painted beneath it.
+    const Element* towardCover = onPath && onPath + 1 != pathEnd ? onPath[1] : nullptr;
+    bool beneath = towardCover != nullptr;
     // An index walk that re-reads the size stays valid if anything adds children meanwhile.
     for (size_t i = 0; i < e.Children().size(); ++i) {
         Element& c = *e.Children()[i];
-        if (coverPath && seen.Beneath(c)) continue;
+        const bool toward = &c == towardCover;
+        if (toward) beneath = false;
+        if (beneath) continue;
         if (Animator* a = c.GetAnimator(); a && onAnimator(*a)) return true;
         if (c.Active() && c.alpha > kTransparent &&
-            Walk(c, seen, coverPath, onAnimator, onParticles))
+            Walk(c, toward ? onPath + 1 : nullptr, pathEnd, onAnimator, onParticles))
             return true;
     }
     return false;
+}
+
+template <class AnimatorFn, class ParticleFn>
+bool WalkTree(Element& root, AnimatorFn& onAnimator, ParticleFn& onParticles) {
+    if (Animator* a = root.GetAnimator(); a && onAnimator(*a)) return true;
+    if (!root.Active()) return false;
+    const Visibility seen(root);
+    const std::vector<const Element*>& path = seen.Path();
+    const Element* const* begin = path.empty() ? nullptr : path.data();
+    return Walk(root, begin, begin ? begin + path.size() : nullptr, onAnimator, onParticles);
 }
 
 }  // namespace
@@ -461,7 +478,6 @@ void Animator::Update(float dt) {
 }
 
 bool AnimateTree(Element& root, float dt) {
-    const Visibility seen(root);
     bool moving = false;
     auto animate = [&](Animator& a) {
         a.Update(dt);
@@ -473,17 +489,14 @@ bool AnimateTree(Element& root, float dt) {
         moving = moving || p.IsPlaying();
         return false;
     };
-    if (Animator* a = root.GetAnimator()) animate(*a);
-    if (root.Active()) Walk(root, seen, seen.Cover(), animate, simulate);
+    WalkTree(root, animate, simulate);
     return moving;
 }
 
 bool TreeMoving(Element& root) {
-    const Visibility seen(root);
     auto animating = [](Animator& a) { return a.Animating(); };
     auto playing = [](ParticleEffect& p) { return p.IsPlaying(); };
-    if (Animator* a = root.GetAnimator(); a && a->Animating()) return true;
-    return root.Active() && Walk(root, seen, seen.Cover(), animating, playing);
+    return WalkTree(root, animating, playing);
 }
 
 }  // namespace host

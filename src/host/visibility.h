@@ -25,6 +25,9 @@ class Visibility {
     // beneath the cover.
     bool Seen(const Element& e) const;
 
+    // The way from the root down to the cover (empty without one).
+    const std::vector<const Element*>& Path() const { return path_; }
+
     // Whether the element by itself paints the whole frame opaque, given its parents.
     static bool CoversFrame(const Element& e);
 
