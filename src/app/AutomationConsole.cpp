@@ -1,14 +1,13 @@
 #include "app/AutomationConsole.h"
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <sstream>
-#include <thread>
 
 #include "host/animator.h"
 #include "host/clock.h"
 #include "host/engine.h"
+#include "host/frame_loop.h"
 #include "host/log.h"
 #include "host/prefs.h"
 #include "host/scene.h"
@@ -114,42 +113,39 @@ json AutomationConsole::DescribeTree(const host::Element& e) {
 json AutomationConsole::Advance(double seconds) {
     if (seconds < 0 || seconds > 86400) return Fail("advance takes 0 to 86400 seconds");
     host::Engine& engine = *host_.engine;
-    engine.SetDrawEveryFrame(false);
     long frames = 0;
     if (virtualClock_) {
+        engine.SetDrawEveryFrame(false);
         double end = virtualClock_->GameTime() + seconds - 1e-9;
         while (virtualClock_->GameTime() < end && !finished_) {
             if (!engine.Frame()) finished_ = true;
             ++frames;
         }
+        engine.SetDrawEveryFrame(true);
+        ShowInWindow();
     } else {
-        frames = RunForRealTime(seconds);
+        frames = RunLoop(seconds);
     }
-    engine.SetDrawEveryFrame(true);
-    engine.Draw();
     return json{{"ok", true}, {"frames", frames}};
 }
 
-long AutomationConsole::RunForRealTime(double seconds) {
-    host::Engine& engine = *host_.engine;
-    long frames = 0;
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < until && !finished_) {
-        if (!engine.Frame()) finished_ = true;
-        ++frames;
-        std::this_thread::sleep_for(std::chrono::milliseconds(16));
-    }
-    return frames;
+void AutomationConsole::ShowInWindow() {
+    // Off screen nobody looks until a shot asks for the pixels, and that draws for itself.
+    if (host_.screen && !host_.screen->Headless()) host_.engine->Draw();
+}
+
+long AutomationConsole::RunLoop(double seconds) {
+    host::FrameLoop loop(*host_.engine, virtualClock_);
+    const host::FrameLoop::Run run = loop.RunFor(seconds);
+    if (loop.QuitRequested()) finished_ = true;
+    lastRunDrawn_ = run.drawn;
+    return run.frames;
 }
 
 json AutomationConsole::Wait(double seconds) {
     if (seconds < 0 || seconds > 60) return Fail("wait takes 0 to 60 seconds");
-    host::Engine& engine = *host_.engine;
-    engine.SetDrawEveryFrame(false);
-    const long frames = RunForRealTime(seconds);
-    engine.SetDrawEveryFrame(true);
-    engine.Draw();
-    return json{{"ok", true}, {"frames", frames}};
+    const long frames = RunLoop(seconds);
+    return json{{"ok", true}, {"frames", frames}, {"drawn", lastRunDrawn_}};
 }
 
 json AutomationConsole::Frames(long count) {
@@ -159,7 +155,7 @@ json AutomationConsole::Frames(long count) {
     for (long i = 0; i < count && !finished_; ++i)
         if (!engine.Frame()) finished_ = true;
     engine.SetDrawEveryFrame(true);
-    engine.Draw();
+    ShowInWindow();
     return json{{"ok", true}, {"frames", count}};
 }
 

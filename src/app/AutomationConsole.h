@@ -35,10 +35,14 @@ class AutomationConsole {
     nlohmann::json Advance(double seconds);
     nlohmann::json Frames(long count);
     // Frames for `seconds` of real time, whatever the clock: for work done outside the
-    // game's frames (a voice engine starting on its own thread).
+    // game's frames (a voice engine starting on its own thread). It runs the frame loop
+    // as a window does, drawing what changed and sleeping while nothing does, and says how
+    // many frames drew.
     nlohmann::json Wait(double seconds);
-    // Frames at about 60 a second for `seconds` of real time; the number run.
-    long RunForRealTime(double seconds);
+    // The sleeping frame loop for `seconds` of real time; the number of frames run.
+    long RunLoop(double seconds);
+    // Draws the frame where a window shows it.
+    void ShowInWindow();
     nlohmann::json Press(const std::string& action);
     nlohmann::json Type(const std::string& element, const std::string& text);
     nlohmann::json Ui(const std::string& root);
@@ -51,4 +55,5 @@ class AutomationConsole {
     host::VirtualClock* virtualClock_;
     std::function<void(bool)> setOnline_;
     bool finished_ = false;
+    long lastRunDrawn_ = 0;
 };

@@ -122,6 +122,8 @@ void AddGameScreens(host::Scene& scene, const host::AnimatorLibrary& animators,
         if (!fx) continue;
         auto& fxSound = scene.Add<ParticlesSound>(fx->Name() + "Sound");
         fxSound.emitter = fx;
+        // What it voices is what the effect shows: while nobody sees it, it waits with it.
+        fxSound.SetView(fx);
         parts.bundles->fireworksSounds.push_back(&fxSound);
     }
 }

@@ -1,9 +1,7 @@
 // velquor: the game. Without options it opens a window on the build's edition.
 
-#include <chrono>
 #include <fstream>
 #include <iostream>
-#include <thread>
 
 #include "app/AutomationConsole.h"
 #include "app/DesktopHost.h"
@@ -11,6 +9,7 @@
 #include "app/Scenes.h"
 #include "host/animator.h"
 #include "host/engine.h"
+#include "host/frame_loop.h"
 #include "host/log.h"
 #include "host/resources.h"
 
@@ -71,18 +70,9 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // The frame loop, at most 60 frames a second; a frame with nothing to draw costs next
-    // to nothing, so an idle menu uses almost no CPU.
-    const auto frame = std::chrono::microseconds(16667);
-    auto next = std::chrono::steady_clock::now();
-    while (engine.Frame()) {
-        next += frame;
-        auto now = std::chrono::steady_clock::now();
-        if (next > now)
-            std::this_thread::sleep_until(next);
-        else
-            next = now;
-    }
+    // At most 60 frames a second, and none while nothing moves: the loop sleeps until the
+    // next input or timer.
+    host::FrameLoop(engine, desktop.VirtualClock()).RunUntilQuit();
     engine.Shutdown();
     return 0;
 }

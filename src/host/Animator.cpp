@@ -5,12 +5,14 @@
 #include <nlohmann/json.hpp>
 
 #include "host/log.h"
+#include "host/visibility.h"
 
 namespace host {
 
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
+constexpr float kTransparent = 0.001f;
 
 uint8_t LerpChannel(uint8_t a, uint8_t b, float t) {
     float v = a + (static_cast<float>(b) - a) * t;
@@ -156,14 +158,41 @@ bool ReadController(const std::string& name, const nlohmann::json& j, AnimatorCo
     return true;
 }
 
-void Visit(Element& e, float dt) {
-    if (e.Type() == ElementType::ParticleEffect) static_cast<ParticleEffect&>(e).Simulate(dt);
+// One walk of what is alive: particle effects that are shown, and the animators of children
+// whose parent is shown (an inactive window's own animator runs, so a trigger can bring it
+// in). A subtree beneath the cover or inside a transparent element waits where it is.
+// `onPath` is the element's place on the way from the root to the cover, or null once the
+// walk has left that way (where nothing more is beneath it).
+template <class AnimatorFn, class ParticleFn>
+bool Walk(Element& e, const Element* const* onPath, const Element* const* pathEnd,
+          AnimatorFn& onAnimator, ParticleFn& onParticles) {
+    if (e.Type() == ElementType::ParticleEffect && onParticles(static_cast<ParticleEffect&>(e)))
+        return true;
+    // The child on the way to the cover: those before it are painted beneath it.
+    const Element* towardCover = onPath && onPath + 1 != pathEnd ? onPath[1] : nullptr;
+    bool beneath = towardCover != nullptr;
     // An index walk that re-reads the size stays valid if anything adds children meanwhile.
     for (size_t i = 0; i < e.Children().size(); ++i) {
         Element& c = *e.Children()[i];
-        if (Animator* a = c.GetAnimator()) a->Update(dt);
-        if (c.Active()) Visit(c, dt);
+        const bool toward = &c == towardCover;
+        if (toward) beneath = false;
+        if (beneath) continue;
+        if (Animator* a = c.GetAnimator(); a && onAnimator(*a)) return true;
+        if (c.Active() && c.alpha > kTransparent &&
+            Walk(c, toward ? onPath + 1 : nullptr, pathEnd, onAnimator, onParticles))
+            return true;
     }
+    return false;
+}
+
+template <class AnimatorFn, class ParticleFn>
+bool WalkTree(Element& root, AnimatorFn& onAnimator, ParticleFn& onParticles) {
+    if (Animator* a = root.GetAnimator(); a && onAnimator(*a)) return true;
+    if (!root.Active()) return false;
+    const Visibility seen(root);
+    const std::vector<const Element*>& path = seen.Path();
+    const Element* const* begin = path.empty() ? nullptr : path.data();
+    return Walk(root, begin, begin ? begin + path.size() : nullptr, onAnimator, onParticles);
 }
 
 }  // namespace
@@ -448,9 +477,26 @@ void Animator::Update(float dt) {
     Pose::Lerp(start_, target_pose_, ApplyEase(s.ease, t)).ApplyTo(*target_);
 }
 
-void AnimateTree(Element& root, float dt) {
-    if (Animator* a = root.GetAnimator()) a->Update(dt);
-    if (root.Active()) Visit(root, dt);
+bool AnimateTree(Element& root, float dt) {
+    bool moving = false;
+    auto animate = [&](Animator& a) {
+        a.Update(dt);
+        moving = moving || a.Animating();
+        return false;
+    };
+    auto simulate = [&](ParticleEffect& p) {
+        p.Simulate(dt);
+        moving = moving || p.IsPlaying();
+        return false;
+    };
+    WalkTree(root, animate, simulate);
+    return moving;
+}
+
+bool TreeMoving(Element& root) {
+    auto animating = [](Animator& a) { return a.Animating(); };
+    auto playing = [](ParticleEffect& p) { return p.IsPlaying(); };
+    return WalkTree(root, animating, playing);
 }
 
 }  // namespace host

@@ -353,9 +353,13 @@ bool Engine::Frame() {
     if (scene_) scene_->Update();
     host_.scheduler->RunUpdatePhase();
 
-    const float dt = host_.clock->DeltaTime();
+    // After a rest, a frame's time is the whole rest: an animation set going now must not
+    // jump ahead by it.
+    float dt = host_.clock->DeltaTime();
+    if (rested_) dt = std::min(dt, kFirstStep);
+    rested_ = false;
     if (scene_) AnimateTree(scene_->Root(), dt);
-    if (drawEveryFrame_) Draw();
+    lastDrew_ = drawEveryFrame_ && Draw();
     host_.scheduler->RunEndOfFramePhase();
 
     if (scene_) scene_->CollectDestroyed();
@@ -370,6 +374,19 @@ bool Engine::Frame() {
     }
     if (!pendingScene_.empty()) SwitchScene();
     return !(host_.app && host_.app->QuitRequested());
+}
+
+double Engine::SecondsUntilNeeded() const {
+    if (shutDown_) return kLongestSleep;
+    if (!injected_.empty() || !pendingScene_.empty()) return 0;
+    if (scene_) {
+        for (Component* c : scene_->Components())
+            if (c->awoken_ && c->enabled_ && !c->started_) return 0;
+        if (TreeMoving(scene_->Root())) return 0;
+    }
+    double sleep = std::min(kLongestSleep, host_.scheduler->SecondsUntilDue());
+    if (host_.http && host_.http->Pending() > 0) sleep = std::min(sleep, kRequestPoll);
+    return std::max(0.0, sleep);
 }
 
 int Engine::AddPoller(std::function<void()> poll) {

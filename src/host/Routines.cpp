@@ -1,6 +1,7 @@
 #include "host/routines.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "host/log.h"
 
@@ -296,6 +297,34 @@ void Scheduler::RunEndOfFramePhase() {
         if (e && !e->running && Ready(*e, true)) Resume(*e);
     }
     Collect();
+}
+
+double Scheduler::SecondsUntilDue() const {
+    double due = std::numeric_limits<double>::infinity();
+    for (auto& e : entries_) {
+        if (e->done || e->running) continue;
+        const RoutinePromise& pr = e->handle.promise();
+        switch (pr.wait) {
+            case WaitKind::GameSeconds:
+                due = std::min(due, pr.until - gameTime_());
+                break;
+            case WaitKind::RealSeconds:
+                due = std::min(due, pr.until - realTime_());
+                break;
+            case WaitKind::Child:
+                // Its child has an entry of its own; one that ended lets the parent go on.
+                if (pr.childId == 0 || Find(pr.childId) == nullptr) due = 0;
+                break;
+            case WaitKind::None:
+            case WaitKind::NextFrame:
+            case WaitKind::EndOfFrame:
+            case WaitKind::Until:
+                due = 0;
+                break;
+        }
+        if (due <= 0) return 0;
+    }
+    return due;
 }
 
 size_t Scheduler::Count() const {

@@ -1,10 +1,12 @@
 #include "host/scene.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "host/engine.h"
 #include "host/host.h"
 #include "host/log.h"
+#include "host/visibility.h"
 
 namespace host {
 
@@ -63,9 +65,16 @@ void Scene::StartPending() {
 }
 
 void Scene::Update() {
+    // The survey is made once a frame, before the first update that needs it.
+    std::optional<Visibility> seen;
     for (size_t i = 0; i < components_.size(); ++i) {
         Component& c = *components_[i];
-        if (c.started_ && c.enabled_ && !c.destroyRequested_) c.Update();
+        if (!c.started_ || !c.enabled_ || c.destroyRequested_) continue;
+        if (c.view_) {
+            if (!seen) seen.emplace(root_);
+            if (!seen->Seen(*c.view_)) continue;
+        }
+        c.Update();
     }
 }
 

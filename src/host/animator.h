@@ -150,7 +150,11 @@ class Animator {
 };
 
 // One frame of animation for a tree: every animator whose parent is shown (so a trigger
-// can bring an inactive window in), and every particle effect that is shown.
-void AnimateTree(Element& root, float dt);
+// can bring an inactive window in), and every particle effect that is shown. What lies
+// beneath an opaque screen or inside a transparent element is not seen and waits (see
+// host/visibility.h). Returns whether anything seen is still moving.
+bool AnimateTree(Element& root, float dt);
+// Whether anything AnimateTree would move is moving: a tween, a loop, live particles.
+bool TreeMoving(Element& root);
 
 }  // namespace host

@@ -15,6 +15,7 @@ namespace host {
 
 struct Host;
 class Scene;
+class Element;
 
 class Component {
  public:
@@ -42,6 +43,14 @@ class Component {
     bool Started() const { return started_; }
     bool Destroyed() const { return destroyRequested_; }
 
+    // The element this component presents. While it cannot be seen (inactive, transparent,
+    // or beneath an opaque screen: host/visibility.h) the component gets no Update() and
+    // goes on where it was once it shows again. Its routines and delayed calls keep game
+    // time all the same: they are the rules' clock, and a wait never ends early or late
+    // because of what is on screen. Null (the default): updated every frame.
+    void SetView(const Element* view) { view_ = view; }
+    const Element* View() const { return view_; }
+
     // Ends this component after the current lifecycle step: OnDisable, OnDestroy,
     // and its routines stop.
     void Destroy();
@@ -64,6 +73,7 @@ class Component {
     std::string name_;
     Host* host_ = nullptr;
     Scene* scene_ = nullptr;
+    const Element* view_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

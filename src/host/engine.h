@@ -69,7 +69,23 @@ class Engine {
     // Drawing: off when the console runs frames that nobody looks at.
     void SetDrawEveryFrame(bool on) { drawEveryFrame_ = on; }
     bool Draw(bool force = false);
+    // Whether the last frame drew (so something seen changed and more may follow).
+    bool LastFrameDrew() const { return lastDrew_; }
     uint64_t Frames() const { return frames_; }
+
+    // How long a frame loop may sleep before the next frame is needed, in seconds from now:
+    // 0 when input or a scene change waits, or something seen moves (a tween, a loop,
+    // particles), or a routine waits for frames or a condition; otherwise the time to the
+    // earliest timed wait, at most kLongestSleep, so the services polled beside the
+    // frames (and a request under way, kRequestPoll) are still heard from.
+    double SecondsUntilNeeded() const;
+    static constexpr double kLongestSleep = 0.25;
+    static constexpr double kRequestPoll = 1.0 / 30;
+    // Told by a frame loop that slept before the next frame: that frame's time is the
+    // whole rest, and an animation set going in it must start from its beginning rather
+    // than jump ahead by the rest, so its animation step is at most kFirstStep.
+    void Rested() { rested_ = true; }
+    static constexpr float kFirstStep = 1.0f / 60;
     // Services polled once per frame beside HTTP (games service, ads, push, speech).
     int AddPoller(std::function<void()> poll);
 
@@ -95,6 +111,8 @@ class Engine {
     bool paused_ = false;
     bool shutDown_ = false;
     bool drawEveryFrame_ = true;
+    bool lastDrew_ = false;
+    bool rested_ = false;
     uint64_t frames_ = 0;
     friend class Scene;
 };

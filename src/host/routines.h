@@ -195,6 +195,10 @@ class Scheduler {
     void RunEndOfFramePhase();
 
     size_t Count() const;
+    // Seconds until the earliest routine may resume: 0 when one waits for a frame or a
+    // condition (checked every frame), infinity when none waits at all. Game time and real
+    // time move together, so both kinds of timed wait are measured from now.
+    double SecondsUntilDue() const;
     double GameTime() const { return gameTime_(); }
     double RealTime() const { return realTime_(); }
 

@@ -417,6 +417,10 @@ class Screen {
     virtual Rect Viewport() const = 0;
 
     virtual void PollEvents(std::vector<InputEvent>& out) = 0;
+    // Blocks until input arrives or `seconds` have passed, and leaves the input for
+    // PollEvents; true when input is waiting. With no window there is no input, so it
+    // only sleeps; 0 seconds only looks.
+    virtual bool WaitForInput(double seconds) = 0;
     // Draws the tree. Does nothing when nothing changed since the last drawn frame,
     // unless `force` is set. Returns whether it drew.
     virtual bool Render(const Element& root, bool force = false) = 0;

@@ -305,3 +305,40 @@ TEST_F(Console, ReadAloudOpensFromTheSettingsSpeaksAndReturns) {
         << "the German edition reads with the German voice";
     EXPECT_EQ(text.find("is not available"), std::string::npos);
 }
+
+// `wait` runs the frame loop as the window does: the menu's notes and jewel move, so its
+// frames draw; the first question with nothing moving draws once and then rests, waking a
+// few times a second; a shot still gets every pixel, drawn for it.
+TEST_F(Console, WaitDrawsWhatMovesAndRestsOverAStillQuestion) {
+    const fs::path shot = dir / "question.png";
+    Outcome r = Play(
+        "frames 3\n"
+        "advance 2\n"
+        "wait 0.5\n"
+        "call GameLogic.SetGameMode(classic)\n"
+        "call MainMenu.NewGame\n"
+        "call GameUI.ShowTutorial(false)\n"
+        "advance 3\n"
+        "wait 0.5\n"
+        "wait 2\n"
+        "shot " +
+        shot.string() +
+        "\n"
+        "quit\n");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    ASSERT_EQ(r.answers.size(), 11u) << r.out;
+    const json& menu = r.answers[2];
+    // (How many frames fit depends on the machine: a debug build draws the whole frame slowly.)
+    EXPECT_GE(menu["frames"].get<long>(), 1) << menu;
+    EXPECT_EQ(menu["drawn"], menu["frames"]) << "every menu frame moves";
+    const json& settled = r.answers[7];
+    EXPECT_LE(settled["drawn"].get<long>(), 2) << settled << ": what the advance left undrawn";
+    const json& still = r.answers[8];
+    EXPECT_EQ(still["drawn"], 0) << still;
+    EXPECT_LE(still["frames"].get<long>(), 2 / 0.25 + 2) << still;
+    EXPECT_EQ(r.answers[9]["ok"], true);
+    uint32_t w = 0, h = 0;
+    int depth = 0, type = 0;
+    ASSERT_TRUE(PngHeader(shot, w, h, depth, type));
+    EXPECT_EQ(h, 1920u);
+}

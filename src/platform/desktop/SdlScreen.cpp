@@ -3,8 +3,10 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 
 #include "host/log.h"
 #include "host/resources.h"
@@ -294,6 +296,20 @@ void SdlScreen::PollEvents(std::vector<host::InputEvent>& out) {
         host::InputEvent e;
         if (Translate(ev, Viewport(), ww, wh, ppp, textInput_, e)) out.push_back(std::move(e));
     }
+}
+
+bool SdlScreen::WaitForInput(double seconds) {
+    if (headless_ || !window_) {
+        if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        return false;
+    }
+    // A null event leaves what arrived in the queue for PollEvents.
+    const double ms = std::ceil(std::clamp(seconds, 0.0, 3600.0) * 1000);
+    if (ms <= 0) {
+        SDL_PumpEvents();
+        return SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+    }
+    return SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) == 1;
 }
 
 bool SdlScreen::Render(const host::Element& root, bool force) {

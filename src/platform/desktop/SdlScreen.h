@@ -46,6 +46,7 @@ class SdlScreen : public host::Screen {
     host::Rect Viewport() const override { return FitViewport(pixelW_, pixelH_); }
 
     void PollEvents(std::vector<host::InputEvent>& out) override;
+    bool WaitForInput(double seconds) override;
     bool Render(const host::Element& root, bool force = false) override;
     bool SaveScreenshot(const std::string& path, int topRows = 0) override;
     host::TextSize MeasureText(host::Font font, float size, std::string_view text,

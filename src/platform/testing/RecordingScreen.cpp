@@ -33,6 +33,11 @@ void RecordingScreen::PushTap(float x, float y) {
     Push(up);
 }
 
+bool RecordingScreen::WaitForInput(double seconds) {
+    waits_.push_back(seconds);
+    return !pending_.empty();
+}
+
 bool RecordingScreen::Render(const host::Element& root, bool force) {
     ++renderCalls_;
     uint64_t sig = host::TreeSignature(root);

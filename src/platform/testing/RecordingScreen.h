@@ -19,6 +19,8 @@ class RecordingScreen : public host::Screen {
     host::Rect Viewport() const override { return host::Rect{0, 0, 1080, 1920}; }
 
     void PollEvents(std::vector<host::InputEvent>& out) override;
+    // Sleeps not at all (the tests run on a virtual clock), but records each wait asked for.
+    bool WaitForInput(double seconds) override;
     bool Render(const host::Element& root, bool force = false) override;
     // Records the request; nothing is drawn, so no file is written and false is returned.
     bool SaveScreenshot(const std::string& path, int topRows = 0) override;
@@ -35,6 +37,7 @@ class RecordingScreen : public host::Screen {
     // Frames that would have been drawn.
     int DrawCount() const { return drawCount_; }
     int RenderCalls() const { return renderCalls_; }
+    const std::vector<double>& Waits() const { return waits_; }
     bool TextInputActive() const { return textInput_; }
     int TextInputStarts() const { return textInputStarts_; }
     int TextInputStops() const { return textInputStops_; }
@@ -50,6 +53,7 @@ class RecordingScreen : public host::Screen {
     int textInputStarts_ = 0;
     int textInputStops_ = 0;
     std::vector<std::pair<std::string, int>> shots_;
+    std::vector<double> waits_;
 };
 
 }  // namespace testing
