@@ -158,7 +158,9 @@ TEST(Engine, SecondsUntilNeededNamesTheEarliestReason) {
     const double toTick = idle.t.Engine().SecondsUntilNeeded();
     EXPECT_GT(toTick, 0);
     EXPECT_LE(toTick, host::Engine::kLongestSleep);
-    idle.t.Engine().Inject(host::InputEvent{host::InputEvent::Type::Back});
+    host::InputEvent back;
+    back.type = host::InputEvent::Type::Back;
+    idle.t.Engine().Inject(back);
     EXPECT_EQ(idle.t.Engine().SecondsUntilNeeded(), 0) << "input waits";
     idle.t.RunFrames(1);
     idle.window->GetAnimator()->SetTrigger("Show");
