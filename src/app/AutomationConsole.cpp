@@ -1,8 +1,10 @@
 #include "app/AutomationConsole.h"
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <thread>
 
 #include "host/animator.h"
 #include "host/clock.h"
@@ -19,31 +21,7 @@ namespace {
 json Fail(const std::string& why) { return json{{"ok", false}, {"error", why}}; }
 json Ok() { return json{{"ok", true}}; }
 
-std::string Trim(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\t')) s.pop_back();
-    size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-    return s.substr(i);
-}
-
-bool ParseNumber(const std::string& s, double& out) {
-    char* end = nullptr;
-    out = std::strtod(s.c_str(), &end);
-    return !s.empty() && end && *end == 0 && std::isfinite(out);
-}
-
-// A whole number within 0..max, checked before it is converted: a double beyond the integer's
-// range has no integer value.
-bool ParseCount(const std::string& s, long max, long& out) {
-    double n = 0;
-    if (!ParseNumber(s, n) || n != std::floor(n) || n < 0 || n > static_cast<double>(max))
-        return false;
-    out = static_cast<long>(n);
-    return true;
-}
-
-constexpr long kMaxFrames = 1000000;
-constexpr long kMaxLogLines = 1000000;
+constexpr long kMaxFrames = ConsoleCommand::kMaxFrames;
 
 const host::Button* FindButtonWithAction(const host::Element& e, const std::string& action) {
     if (e.Type() == host::ElementType::Button) {
@@ -224,104 +202,80 @@ json AutomationConsole::Shot(const std::string& path, int topRows) {
     return json{{"ok", true}, {"file", path}};
 }
 
-json AutomationConsole::Time(const std::string& args) {
+json AutomationConsole::Time(const ConsoleCommand& c) {
     if (!virtualClock_) return Fail("time needs --virtual-time");
-    std::istringstream in(args);
-    std::string what, value;
-    in >> what >> value;
-    if (what == "set") {
-        host::TimePoint t;
-        if (!host::ParseIso8601(value.c_str(), t))
-            return Fail("time set takes an ISO 8601 time, e.g. 2027-01-02T07:00:00Z");
-        virtualClock_->SetUtc(t);
-        return json{{"ok", true}, {"utc", host::FormatIso8601(t)}};
+    if (!c.Valid()) return Fail(c.error);
+    if (c.verb == ConsoleCommand::Verb::TimeSet) {
+        virtualClock_->SetUtc(c.utc);
+        return json{{"ok", true}, {"utc", host::FormatIso8601(c.utc)}};
     }
-    if (what == "zone") {
-        // +02:00, -05:30, +2, UTC
-        int minutes = 0;
-        if (value != "UTC" && value != "Z" && !host::ParseUtcOffset(value, minutes))
-            return Fail("time zone takes an offset of at most 14 hours, like +02:00");
-        virtualClock_->SetOffsetMinutes(minutes);
-        return json{{"ok", true}, {"offsetMinutes", minutes}};
-    }
-    return Fail("time set ISO8601 | time zone OFFSET");
+    virtualClock_->SetOffsetMinutes(c.offsetMinutes);
+    return json{{"ok", true}, {"offsetMinutes", c.offsetMinutes}};
 }
 
 json AutomationConsole::Execute(const std::string& rawLine) {
-    std::string line = Trim(rawLine);
-    if (line.empty() || line[0] == '#') return json{{"ok", true}, {"skipped", true}};
-    size_t sp = line.find(' ');
-    std::string cmd = line.substr(0, sp);
-    std::string rest = sp == std::string::npos ? "" : Trim(line.substr(sp + 1));
+    using Verb = ConsoleCommand::Verb;
+    const ConsoleCommand c = ConsoleCommand::Parse(rawLine);
+    if (c.verb == Verb::Skip) return json{{"ok", true}, {"skipped", true}};
+    // Without the virtual clock, every time command is refused for that before its form.
+    const bool timeVerb =
+        c.verb == Verb::TimeSet || c.verb == Verb::TimeZone || c.verb == Verb::Time;
+    if (timeVerb) return Time(c);
+    if (!c.Valid()) return Fail(c.error);
     host::Engine& engine = *host_.engine;
 
-    if (cmd == "tap") {
-        std::string err;
-        if (!engine.Tap(rest, &err)) return Fail(err);
-        return Ok();
+    switch (c.verb) {
+        case Verb::Tap: {
+            std::string err;
+            if (!engine.Tap(c.target, &err)) return Fail(err);
+            return Ok();
+        }
+        case Verb::Press:
+            return Press(c.target);
+        case Verb::Call: {
+            std::string err;
+            if (!engine.CallAction(c.target, &err)) return Fail(err);
+            return Ok();
+        }
+        case Verb::Type:
+            return Type(c.target, c.text);
+        case Verb::Advance:
+            return Advance(c.seconds);
+        case Verb::Wait:
+            return Wait(c.seconds);
+        case Verb::Frames:
+            return Frames(c.count);
+        case Verb::Pause:
+        case Verb::Resume:
+            engine.Pause(c.verb == Verb::Pause);
+            return Ok();
+        case Verb::Net:
+            if (setOnline_) setOnline_(c.on);
+            return Ok();
+        case Verb::Ui:
+            return Ui(c.target);
+        case Verb::State:
+            return State(c.target);
+        case Verb::Pref:
+            return Pref(c.target, false);
+        case Verb::Secure:
+            return Pref(c.target, true);
+        case Verb::Log:
+            return json{{"ok", true}, {"lines", host::Log::Recent(static_cast<size_t>(c.count))}};
+        case Verb::Shot:
+            return Shot(c.target, static_cast<int>(c.count));
+        case Verb::Quit:
+            finished_ = true;
+            engine.Shutdown();
+            return Ok();
+        case Verb::Skip:
+        case Verb::Unknown:
+        case Verb::TimeSet:
+        case Verb::TimeZone:
+        case Verb::Time:
+            break;
     }
-    if (cmd == "press") return Press(rest);
-    if (cmd == "call") {
-        std::string err;
-        if (!engine.CallAction(rest, &err)) return Fail(err);
-        return Ok();
-    }
-    if (cmd == "type") {
-        size_t s = rest.find(' ');
-        if (s == std::string::npos) return Type(rest, "");
-        return Type(rest.substr(0, s), rest.substr(s + 1));
-    }
-    if (cmd == "advance") {
-        double seconds;
-        if (!ParseNumber(rest, seconds)) return Fail("advance takes seconds");
-        return Advance(seconds);
-    }
-    if (cmd == "wait") {
-        double seconds;
-        if (!ParseNumber(rest, seconds)) return Fail("wait takes seconds");
-        return Wait(seconds);
-    }
-    if (cmd == "frames") {
-        long n = 0;
-        if (!ParseCount(rest, kMaxFrames, n))
-            return Fail("frames takes a whole number, 0 to 1000000");
-        return Frames(n);
-    }
-    if (cmd == "time") return Time(rest);
-    if (cmd == "pause" || cmd == "resume") {
-        engine.Pause(cmd == "pause");
-        return Ok();
-    }
-    if (cmd == "net") {
-        if (rest != "up" && rest != "down") return Fail("net up | net down");
-        if (setOnline_) setOnline_(rest == "up");
-        return Ok();
-    }
-    if (cmd == "ui") return Ui(rest);
-    if (cmd == "state") return State(rest);
-    if (cmd == "pref") return Pref(rest, false);
-    if (cmd == "secure") return Pref(rest, true);
-    if (cmd == "log") {
-        long n = 20;
-        if (!rest.empty() && !ParseCount(rest, kMaxLogLines, n))
-            return Fail("log takes a whole number of lines, 0 to 1000000");
-        return json{{"ok", true}, {"lines", host::Log::Recent(static_cast<size_t>(n))}};
-    }
-    if (cmd == "shot") {
-        std::istringstream in(rest);
-        std::string path, rowsText;
-        in >> path >> rowsText;
-        long rows = 0;
-        if (!rowsText.empty() && !ParseCount(rowsText, std::numeric_limits<int>::max(), rows))
-            return Fail("shot FILE.png [TOP_ROWS]: TOP_ROWS is a whole number of rows");
-        return Shot(path, static_cast<int>(rows));
-    }
-    if (cmd == "quit") {
-        finished_ = true;
-        engine.Shutdown();
-        return Ok();
-    }
-    return Fail("unknown command \"" + cmd + "\"");
+    return Fail("unknown command \"" + c.word + "\"");
 }
 
 void AutomationConsole::Run(std::istream& in, std::ostream& out) {

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/ConsoleCommand.h"
 #include "host/host.h"
 
 namespace host {
@@ -49,7 +50,7 @@ class AutomationConsole {
     nlohmann::json State(const std::string& component);
     nlohmann::json Pref(const std::string& key, bool secure);
     nlohmann::json Shot(const std::string& path, int topRows);
-    nlohmann::json Time(const std::string& args);
+    nlohmann::json Time(const ConsoleCommand& command);
 
     host::Host& host_;
     host::VirtualClock* virtualClock_;
