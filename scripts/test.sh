@@ -18,7 +18,7 @@ cmake --build --preset "$preset" -j "$jobs"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 ctest --preset "$preset" -j "$jobs"
 # Kills of the real game around the stores' file events and at random (scripts/crash-test.sh).
-if [ "$preset" = debug ]; then bash "$here/scripts/crash-test.sh" --kills "${CRASH_KILLS:-36}"; fi
+if [ "$preset" = debug ]; then bash "$here/scripts/crash-test.sh" --kills "${CRASH_KILLS:-60}"; fi
 # Every shipped edition's content: the packages and dictionaries, then the content rules
 # (counts, duplicates, answers, and every text measured against its button in the real font).
 "build/$preset/velquor-tools" check

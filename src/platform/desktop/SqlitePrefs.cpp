@@ -21,6 +21,10 @@ namespace {
 constexpr const char* kTag = "Prefs";
 constexpr int kKindInt = 0;
 constexpr int kKindText = 1;
+// One b-tree keyed by the name: a flush of one key rewrites a single page.
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS prefs("
+    "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID";
 // Another instance of the game may hold the write lock for a moment; wait rather than fail.
 constexpr int kBusyTimeoutMs = 1000;
 
@@ -186,6 +190,18 @@ bool SqlitePrefs::Open(const std::string& path) {
         }
     }
 
+    std::error_code existsEc;
+    if (!std::filesystem::exists(path, existsEc) && !existsEc && !CreateFresh()) {
+        // Nothing was on the disk, so what is in memory is all there is and may go there
+        // once it can.
+        loaded_ = true;
+        const int rc = failedRc_ != 0 ? failedRc_ : SQLITE_CANTOPEN;
+        NoteFailure(ClassifyOpen(rc, failedErrno_), sqlite3_errstr(rc), true);
+        host::Log::Error(kTag, "cannot create " + path + " (" + sqlite3_errstr(rc) +
+                                   "); changes wait until it can be written");
+        return false;
+    }
+
     OpenResult result = TryOpen(true);
     if (result == OpenResult::Unusable) {
         Close();
@@ -266,6 +282,52 @@ bool SqlitePrefs::LoadReadOnly() {
     return readAlone;
 }
 
+bool SqlitePrefs::CreateFresh() {
+    // Made beside it and renamed into place: a process killed while creating the store leaves
+    // no empty or half-made file under its name, so an empty file there is always damage.
+    const std::string fresh = path_ + ".new";
+    std::error_code ec;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        std::filesystem::remove(fresh + suffix, ec);
+    failedRc_ = 0;
+    failedErrno_ = 0;
+    sqlite3* db = nullptr;
+    int rc =
+        sqlite3_open_v2(fresh.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(db, 1);
+        const std::string setup =
+            std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; ") + kCreateTable;
+        rc = sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            failedRc_ = sqlite3_extended_errcode(db);
+            failedErrno_ = sqlite3_system_errno(db);
+        }
+    } else {
+        failedRc_ = rc;
+        failedErrno_ = errno;
+    }
+    // Closing moves the log into the file and syncs it.
+    if (sqlite3_close_v2(db) != SQLITE_OK && rc == SQLITE_OK) rc = SQLITE_IOERR;
+    bool ok = rc == SQLITE_OK;
+    if (ok) {
+        std::filesystem::rename(fresh, path_, ec);
+        if (ec) {
+            ok = false;
+            failedRc_ = SQLITE_CANTOPEN;
+            failedErrno_ = ec.value();
+        }
+    }
+    if (!ok) {
+        if (failedRc_ == 0) failedRc_ = rc;
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            std::filesystem::remove(fresh + suffix, ec);
+        return false;
+    }
+    AtomicFile::SyncFolder(std::filesystem::path(path_).parent_path().string());
+    return true;
+}
+
 bool SqlitePrefs::HeldElsewhere() const {
     // Every connection to a database holds one of SQLite's locks on these bytes of the file
     // while it is open (they lie past any data, at 1 GiB).
@@ -296,7 +358,9 @@ bool SqlitePrefs::ReopenForWriting() {
     failedErrno_ = 0;
     // What fails here failed before: the line below says it once, not every step each time.
     quiet_ = true;
-    const OpenResult reopened = TryOpen(false);
+    std::error_code existsEc;
+    const bool there = std::filesystem::exists(path_, existsEc) || CreateFresh();
+    const OpenResult reopened = there ? TryOpen(false) : OpenResult::Failed;
     quiet_ = false;
     if (reopened == OpenResult::Ok) {
         host::Log::Info(kTag, path_ + " can be written again");
@@ -448,9 +512,7 @@ SqlitePrefs::OpenResult SqlitePrefs::TryOpen(bool load) {
 
     if (!Exec("PRAGMA synchronous=FULL")) return fail(sqlite3_errcode(db_), "cannot configure");
     // One b-tree keyed by the name: a flush of one key rewrites a single page.
-    if (!Exec("CREATE TABLE IF NOT EXISTS prefs("
-              "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID"))
-        return fail(sqlite3_errcode(db_), "cannot create the table in");
+    if (!Exec(kCreateTable)) return fail(sqlite3_errcode(db_), "cannot create the table in");
 
     if (load) {
         if (OpenResult loaded = LoadValues(); loaded != OpenResult::Ok) {

@@ -71,6 +71,8 @@ class SqlitePrefs : public host::Prefs {
     bool PrepareStatements();
     OpenResult LoadValues();
     bool LoadReadOnly();
+    // Makes a new, empty store at the path; false (with failedRc_) when it cannot.
+    bool CreateFresh();
     // Another program has the database open.
     bool HeldElsewhere() const;
     bool ReopenForWriting();
