@@ -71,6 +71,16 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (options.headless && options.virtualTime && SceneRunsItself(first)) {
+        // A developer tool's run on the virtual clock: each frame moves the clock one step,
+        // so frames follow each other as fast as the process goes, and nobody sees them.
+        engine.SetDrawEveryFrame(false);
+        while (engine.Frame()) {
+        }
+        engine.Shutdown();
+        return 0;
+    }
+
     // The frame loop, at most 60 frames a second; a frame with nothing to draw costs next
     // to nothing, so an idle menu uses almost no CPU.
     const auto frame = std::chrono::microseconds(16667);
