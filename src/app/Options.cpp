@@ -46,6 +46,9 @@ Options Options::Parse(int argc, const char* const* argv) {
             if (const char* v = need(i, a)) o.script = v;
         } else if (a == "--scene") {
             if (const char* v = need(i, a)) o.scene = v;
+        } else if (a == "--editions") {
+            // The screenshot tour's languages, as the setting the tour reads.
+            if (const char* v = need(i, a)) o.settings.emplace_back("tools.editions", v);
         } else if (a == "--set") {
             if (const char* v = need(i, a)) {
                 std::string kv = v;
@@ -79,8 +82,10 @@ std::string Options::Usage() {
            "  --seed N           seed the random source (the same seed plays the same game)\n"
            "  --control          automation console: one command a line on standard input\n"
            "  --script FILE      automation console commands from a file\n"
-           "  --scene NAME       start in another scene (tool scenes)\n"
+           "  --scene NAME       start in another scene: review, playtest, autoclicker,\n"
+           "                     screenshots (the developer tools)\n"
            "  --set KEY=VALUE    override a setting of data/config/*.json\n"
+           "  --editions LIST    the screenshot tour's editions (--scene screenshots), EN,RU,GR\n"
            "  --version          print the version and exit\n"
            "  --help             print this help and exit\n";
 }

@@ -1,5 +1,6 @@
 #include "app/Scenes.h"
 
+#include <cctype>
 #include <cstdlib>
 
 #include "app/AdRewardLinks.h"
@@ -17,8 +18,10 @@
 #include "host/host.h"
 #include "host/layout.h"
 #include "host/log.h"
+#include "host/prefs.h"
 #include "host/resources.h"
 #include "host/scene.h"
+#include "host/settings.h"
 #include "localisation/Localisation.h"
 #include "localisation/Localize.h"
 #include "menu/LevelNoText.h"
@@ -33,7 +36,10 @@
 #include "progression/Roulette.h"
 #include "questions/LoadAssetBundles.h"
 #include "questions/QuestionsHolder.h"
+#include "tools/AutoClicker.h"
 #include "tools/CheckQuestionsScene.h"
+#include "tools/GameLogicChecker.h"
+#include "tools/HiResScreenShots.h"
 #include "tools/SpeechDemoScene.h"
 
 namespace {
@@ -223,12 +229,78 @@ void BuildReview(host::Scene& scene, const host::AnimatorLibrary& animators) {
     AddScreen(scene, animators, "review", review);
 }
 
+// The game scene as the edition starts it, without the loading screen before it.
+GameSceneParts BuildToolGameScene(host::Scene& scene, const host::AnimatorLibrary& animators) {
+    ConsentSystem::StoreEditionLanguage(scene.GetHost());
+    return BuildGameScene(scene, &animators);
+}
+
+// A test run of the game: classic games always answered right, as many as the setting
+// "playtest.games" says (2000 by default); the app quits when they are done.
+void BuildPlaytest(host::Scene& scene, const host::AnimatorLibrary& animators) {
+    GameSceneParts p = BuildToolGameScene(scene, animators);
+    auto& checker = scene.Add<GameLogicChecker>("GameLogicChecker");
+    checker.menuUiScript = p.menu;
+    checker.mainMenuScript = p.mainMenu;
+    checker.gameUiScript = p.ui;
+    checker.gameLogicScript = p.logic;
+    checker.soundScript = p.sound;
+    if (const host::Settings* settings = scene.GetHost().settings)
+        checker.gamesToPlay = settings->GetInt("playtest.games", checker.gamesToPlay);
+    checker.quitWhenFinished = true;
+}
+
+// A test run of lost games without end.
+void BuildAutoClicker(host::Scene& scene, const host::AnimatorLibrary& animators) {
+    BuildToolGameScene(scene, animators);
+    scene.Add<AutoClicker>("AutoClicker");
+}
+
+// The store screenshots: the tour through the editions of the setting "tools.editions"
+// ("EN,RU,GR", or --editions), then the app quits; without editions, K takes single shots.
+void BuildScreenshots(host::Scene& scene, const host::AnimatorLibrary& animators) {
+    // The store shows the game as a player who has seen the first game's tutorial.
+    scene.GetHost().prefs->SetInt("tutorialShown", 1);
+    GameSceneParts p = BuildToolGameScene(scene, animators);
+    auto& shots = scene.Add<HiResScreenShots>("HiResScreenShots");
+    shots.menuScr = p.mainMenu;
+    shots.menuUiScr = p.menu;
+    shots.gameScr = p.logic;
+    shots.gameUiScr = p.ui;
+    const host::Settings* settings = scene.GetHost().settings;
+    std::string code;
+    const std::string list = (settings ? settings->Get("tools.editions") : std::string()) + ",";
+    for (char c : list) {
+        if (c != ',') {
+            if (c != ' ') code += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            continue;
+        }
+        if (code.empty()) continue;
+        if (Localisation::FindEdition(code))
+            shots.langs.push_back(code);
+        else
+            host::Log::Error("Scenes", "the screenshot tour has no edition \"" + code + "\"");
+        code.clear();
+    }
+    shots.scriptisBusy = shots.langs.empty();
+    shots.quitWhenDone = true;
+}
+
 }  // namespace
+
+bool SceneRunsItself(std::string_view name) {
+    return name == "playtest" || name == "autoclicker" || name == "screenshots";
+}
 
 void RegisterScenes(host::Engine& engine, const host::AnimatorLibrary& animators) {
     engine.RegisterScene("loading", [&animators](host::Scene& s) { BuildLoading(s, animators); });
     engine.RegisterScene("Game", [&animators](host::Scene& s) { BuildGameScene(s, &animators); });
     engine.RegisterScene("review", [&animators](host::Scene& s) { BuildReview(s, animators); });
+    engine.RegisterScene("playtest", [&animators](host::Scene& s) { BuildPlaytest(s, animators); });
+    engine.RegisterScene("autoclicker",
+                         [&animators](host::Scene& s) { BuildAutoClicker(s, animators); });
+    engine.RegisterScene("screenshots",
+                         [&animators](host::Scene& s) { BuildScreenshots(s, animators); });
     engine.RegisterScene(SpeechDemoScene::kSceneName,
                          [&animators](host::Scene& s) { BuildReadAloud(s, animators); });
 }

@@ -6,6 +6,8 @@
 // Adding a screen: a layout file in data/screens, a presenter with Bind(host::Binder&) and
 // RegisterActions(host::Engine&), and one AddScreen line in its scene's builder.
 
+#include <string_view>
+
 namespace host {
 class AnimatorLibrary;
 class Element;
@@ -63,5 +65,11 @@ struct GameSceneParts {
 // loaded and the presenters only record what they would show.
 GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* animators);
 
-// Registers "loading", "Game" and the tool scenes with the engine.
+// Registers "loading", "Game" and the tool scenes with the engine: "review", the reader,
+// and the game scene with a developer tool on it: "playtest" (GameLogicChecker),
+// "autoclicker" (AutoClicker) and "screenshots" (HiResScreenShots).
 void RegisterScenes(host::Engine& engine, const host::AnimatorLibrary& animators);
+
+// Whether the scene plays on its own (the developer tools' runs of the game), so that on
+// the virtual clock off-screen its frames may run as fast as the process goes.
+bool SceneRunsItself(std::string_view name);

@@ -70,6 +70,16 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (options.headless && options.virtualTime && SceneRunsItself(first)) {
+        // A developer tool's run on the virtual clock: each frame moves the clock one step,
+        // so frames follow each other as fast as the process goes, and nobody sees them.
+        engine.SetDrawEveryFrame(false);
+        while (engine.Frame()) {
+        }
+        engine.Shutdown();
+        return 0;
+    }
+
     // At most 60 frames a second, and none while nothing moves: the loop sleeps until the
     // next input or timer.
     host::FrameLoop(engine, desktop.VirtualClock()).RunUntilQuit();

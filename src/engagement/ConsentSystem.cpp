@@ -54,13 +54,12 @@ std::string_view ConsentSystem::CodeForSystemLanguage(std::string_view language)
     return "GB";
 }
 
-void ConsentSystem::Awake() {
-    auto& host = GetHost();
+std::string ConsentSystem::StoreEditionLanguage(host::Host& host) {
     auto lang = host.resources->LoadText("lang");
     if (!lang) {
         host::Log::Error("ConsentSystem",
                          "the build's \"lang\" resource is missing: the edition cannot be fixed");
-        return;
+        return {};
     }
     std::string code = *lang;
     std::transform(code.begin(), code.end(), code.begin(),
@@ -68,8 +67,13 @@ void ConsentSystem::Awake() {
     code.erase(
         std::remove_if(code.begin(), code.end(), [](char c) { return c == '\n' || c == '\r'; }),
         code.end());
-    curLang = code;
-    host.prefs->SetString("language", curLang);
+    host.prefs->SetString("language", code);
+    return code;
+}
+
+void ConsentSystem::Awake() {
+    std::string code = StoreEditionLanguage(GetHost());
+    if (!code.empty()) curLang = std::move(code);
 }
 
 void ConsentSystem::Start() {

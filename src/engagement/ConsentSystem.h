@@ -10,7 +10,8 @@
 
 namespace host {
 class Label;
-}
+struct Host;
+}  // namespace host
 
 class ConsentSystem : public host::Component {
  public:
@@ -22,6 +23,10 @@ class ConsentSystem : public host::Component {
     static std::string_view LoadingCaption(std::string_view code);
     // The edition for a system language, as a device without a stored edition starts in.
     static std::string_view CodeForSystemLanguage(std::string_view language);
+    // Fixes the edition: the build's "lang" resource, stored as the "language" preference
+    // and returned; empty (logged, nothing stored) when the resource is missing. Tool scenes
+    // that start in the game scene without the loading screen call it too.
+    static std::string StoreEditionLanguage(host::Host& host);
 
     host::Label* loadingText = nullptr;
     std::string curLang;

@@ -397,6 +397,7 @@ void GameUI::ShowTimer(bool multiplayer) {
     if (multiplayer) {
         timerShown = true;
         gameIconShown = false;
+        Refresh();
         return;
     }
     const std::string& mode = logicScript.gameMode;

@@ -269,7 +269,16 @@ void Engine::Dispatch(const InputEvent& e) {
         case InputEvent::Type::Resize:
             MarkDrawDirty();
             break;
+        case InputEvent::Type::Key:
+            // Read by the components that want keys, through KeyDown.
+            break;
     }
+}
+
+bool Engine::KeyDown(std::string_view key) const {
+    return std::any_of(events_.begin(), events_.end(), [key](const InputEvent& e) {
+        return e.type == InputEvent::Type::Key && e.text == key;
+    });
 }
 
 bool Engine::Tap(std::string_view elementName, std::string* error) {

@@ -58,6 +58,8 @@ class Engine {
     bool Frame();
     // Delivers input as if it came from the window this frame (tests and the console).
     void Inject(const InputEvent& event) { injected_.push_back(event); }
+    // Whether the key went down in this frame ("K"), from the window or injected.
+    bool KeyDown(std::string_view key) const;
     // Taps an element by name as a player would; false (with the reason) when refused.
     bool Tap(std::string_view elementName, std::string* error = nullptr);
 

@@ -395,11 +395,12 @@ struct InputEvent {
         Quit,
         Resize,
         Pause,
-        Resume
+        Resume,
+        Key
     };
     Type type = Type::PointerDown;
     float x = 0, y = 0;  // design units (pointer and wheel)
-    std::string text;    // Text
+    std::string text;    // Text; Key: the key's name, a capital letter ("K")
 };
 
 struct TextSize {
@@ -427,6 +428,12 @@ class Screen {
     // The last drawn frame (the whole of it, or its top `topRows` rows in design
     // pixels when > 0) as a 24-bit RGB PNG at the design size.
     virtual bool SaveScreenshot(const std::string& path, int topRows = 0) = 0;
+    // Draws the tree once into an off-screen picture of `width` x `height` pixels and writes
+    // it as a 24-bit RGB PNG, leaving the screen's own frame as it was. The design frame
+    // takes the picture's shape (1080 wide or 1920 high, the other side grown), so the
+    // layout's anchors fill it and nothing is stretched unevenly. False (logged) on failure.
+    virtual bool SavePicture(const Element& root, int width, int height,
+                             const std::string& path) = 0;
 
     // Measures text as a label would lay it out (for fit checks and tools).
     virtual TextSize MeasureText(Font font, float size, std::string_view text, float wrapWidth) = 0;

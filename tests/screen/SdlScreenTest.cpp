@@ -137,6 +137,70 @@ TEST_F(Fixture, ALetterboxedScreenStillShootsAtDesignSize) {
     EXPECT_TRUE(Close(s.At(800, 1500), kNavy, 4)) << "the bars are not in the shot";
 }
 
+// A picture of another shape than the design's: the frame grows to the picture's shape, so
+// stretched elements fill it, anchored ones keep to their edges, and nothing is stretched
+// unevenly. The screen's own frame stays as it was drawn.
+TEST_F(Fixture, APictureOfAnotherShapeIsFilledWithoutStretching) {
+    SdlScreen screen(Headless(540, 960));
+    auto& bg = root.Add<host::Image>("bg");
+    bg.anchorMin = {0, 0};
+    bg.anchorMax = {1, 1};
+    bg.shape = host::Shape::Rect;
+    bg.SetColor(kNavy);
+    auto& square = root.Add<host::Image>("square");
+    square.size = {400, 400};
+    square.shape = host::Shape::Rect;
+    square.SetColor(kGold);
+    auto& edge = root.Add<host::Image>("edge");
+    edge.anchorMin = edge.anchorMax = {1, 0.25f};
+    edge.pivot = {1, 0.5f};
+    edge.size = {100, 100};
+    edge.shape = host::Shape::Rect;
+    edge.SetColor(kRed);
+    ASSERT_TRUE(screen.Render(root));
+
+    struct Case {
+        int w, h;
+        float designW, designH;
+    };
+    const Case cases[] = {{2550, 3300, 1483.64f, 1920},
+                          {1920, 1080, 3413.33f, 1920},
+                          {540, 1200, 1080, 2400},
+                          {1080, 1920, 1080, 1920}};
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h);
+        const host::Vec2 design = SdlScreen::DesignFrameFor(c.w, c.h);
+        EXPECT_NEAR(design.x, c.designW, 0.01) << what;
+        EXPECT_NEAR(design.y, c.designH, 0.01) << what;
+
+        const fs::path file = dir / ("picture" + what + ".png");
+        ASSERT_TRUE(screen.SavePicture(root, c.w, c.h, file.string())) << what;
+        Shot p(file);
+        ASSERT_TRUE(p.s) << what;
+        ASSERT_EQ(p.s->w, c.w);
+        ASSERT_EQ(p.s->h, c.h);
+        EXPECT_EQ(p.s->format->format, SDL_PIXELFORMAT_RGB24);
+        EXPECT_EQ(Hex(p.At(0, c.h - 1)), Hex(kNavy)) << what << ": the background fills it";
+        EXPECT_EQ(Hex(p.At(c.w - 1, c.h / 4)), Hex(kRed)) << what << ": on the right edge";
+        int across = 0, down = 0;
+        for (int x = 0; x < c.w; ++x) across += Close(p.At(x, c.h / 2), kGold, 8);
+        for (int y = 0; y < c.h; ++y) down += Close(p.At(c.w / 2, y), kGold, 8);
+        const double expected = 400.0 * c.w / design.x;
+        EXPECT_NEAR(across, expected, 2) << what;
+        EXPECT_NEAR(down, expected, 2) << what << ": the square is stretched";
+    }
+    EXPECT_FALSE(screen.SavePicture(root, 0, 100, (dir / "none.png").string()));
+    EXPECT_FALSE(screen.SavePicture(root, 100, 100, (dir / "none.bmp").string()));
+
+    EXPECT_FALSE(screen.Render(root)) << "the screen's frame was disturbed";
+    Shot own(Take(screen, "own.png"));
+    ASSERT_TRUE(own.s);
+    EXPECT_EQ(own.s->w, 1080);
+    EXPECT_TRUE(Close(own.At(540, 960), kGold, 8)) << Hex(own.At(540, 960));
+    EXPECT_TRUE(Close(own.At(1060, 480), kRed, 8)) << Hex(own.At(1060, 480));
+    EXPECT_TRUE(Close(own.At(20, 1900), kNavy, 8)) << Hex(own.At(20, 1900));
+}
+
 TEST(SdlScreenMapping, ViewportLetterboxesTheDesignFrame) {
     struct Case {
         int w, h;
@@ -244,7 +308,11 @@ TEST(SdlScreenMapping, WindowEventsBecomeGameInput) {
         {"held escape repeats nothing", key(SDLK_ESCAPE, 1), false, 1, false, T::Back, 0, 0, ""},
         {"backspace", key(SDLK_BACKSPACE, 1), true, 1, true, T::Backspace, 0, 0, ""},
         {"enter", key(SDLK_RETURN), true, 1, true, T::Enter, 0, 0, ""},
-        {"other keys", key(SDLK_a), true, 1, false, T::Back, 0, 0, ""},
+        {"a letter, by its name", key(SDLK_k), false, 1, true, T::Key, 0, 0, "K"},
+        {"a letter while a field is focused", key(SDLK_a), true, 1, true, T::Key, 0, 0, "A"},
+        {"a held letter repeats nothing", key(SDLK_k, 1), false, 1, false, T::Key, 0, 0, ""},
+        {"other keys", key(SDLK_F1), true, 1, false, T::Back, 0, 0, ""},
+        {"a digit", key(SDLK_7), false, 1, false, T::Back, 0, 0, ""},
         {"typed text while a field is focused", text, true, 1, true, T::Text, 0, 0, "é"},
         {"typed text with no field", text, false, 1, false, T::Text, 0, 0, ""},
         {"focus lost", window(SDL_WINDOWEVENT_FOCUS_LOST), false, 1, true, T::Pause, 0, 0, ""},

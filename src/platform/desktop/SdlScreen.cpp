@@ -186,6 +186,13 @@ host::Rect SdlScreen::FitViewport(int pixelWidth, int pixelHeight) {
     return host::Rect{float(x), float(y), float(w), float(h)};
 }
 
+host::Vec2 SdlScreen::DesignFrameFor(int pixelWidth, int pixelHeight) {
+    if (pixelWidth <= 0 || pixelHeight <= 0) return host::Vec2{float(kDesignW), float(kDesignH)};
+    const double aspect = double(pixelWidth) / pixelHeight;
+    if (aspect > double(kDesignW) / kDesignH) return host::Vec2{float(kDesignH * aspect), kDesignH};
+    return host::Vec2{float(kDesignW), float(kDesignW / aspect)};
+}
+
 host::Vec2 SdlScreen::ToDesign(const host::Rect& viewport, float px, float py) {
     if (viewport.w <= 0 || viewport.h <= 0) return host::Vec2{};
     return host::Vec2{(px - viewport.x) * kDesignW / viewport.w,
@@ -271,7 +278,12 @@ bool SdlScreen::Translate(const SDL_Event& ev, const host::Rect& viewport, int w
                     out.type = T::Enter;
                     return true;
                 default:
-                    return false;
+                    // Letter keys by name, for the developer tools' shortcuts.
+                    if (ev.key.repeat || ev.key.keysym.sym < SDLK_a || ev.key.keysym.sym > SDLK_z)
+                        return false;
+                    out.type = T::Key;
+                    out.text = std::string(1, char('A' + (ev.key.keysym.sym - SDLK_a)));
+                    return true;
             }
         case SDL_TEXTINPUT:
             if (!textInput) return false;
@@ -397,6 +409,50 @@ bool SdlScreen::SaveScreenshot(const std::string& path, int topRows) {
     }
     SDL_FreeSurface(frame);
     return ok;
+}
+
+bool SdlScreen::SavePicture(const host::Element& root, int width, int height,
+                            const std::string& path) {
+    auto fail = [&](const std::string& why) {
+        host::Log::Error("Screen", "picture " + path + " not written: " + why);
+        return false;
+    };
+    if (!fonts_) return fail("nothing to draw with");
+    if (!EndsWithPng(path)) return fail("a picture is a .png file");
+    // The limit keeps one picture under a quarter of a gigabyte of pixels.
+    if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
+        return fail("a picture is 1 to 8192 pixels on each side, not " + std::to_string(width) +
+                    "x" + std::to_string(height));
+    SDL_Surface* target =
+        SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!target) return fail(std::string("no surface: ") + SDL_GetError());
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target);
+    if (!renderer) {
+        SDL_FreeSurface(target);
+        return fail(std::string("no renderer: ") + SDL_GetError());
+    }
+    {
+        // A painter of its own: its textures belong to this renderer, and the screen's
+        // painter keeps its record of the last frame for the next incremental one.
+        SdlTreePainter painter(
+            renderer, *fonts_, [this](const std::string& p) { return LoadPicture(p); }, target);
+        const host::Vec2 design = DesignFrameFor(width, height);
+        painter.SetDesignSize(design.x, design.y);
+        painter.Paint(root, SDL_Rect{0, 0, width, height}, false);
+        SDL_RenderFlush(renderer);
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_Surface* rgb = SDL_CreateRGBSurfaceWithFormat(0, width, height, 24, SDL_PIXELFORMAT_RGB24);
+    bool ok = false;
+    if (rgb) {
+        SDL_SetSurfaceBlendMode(target, SDL_BLENDMODE_NONE);
+        ok = SDL_BlitSurface(target, nullptr, rgb, nullptr) == 0 &&
+             IMG_SavePNG(rgb, path.c_str()) == 0;
+        SDL_FreeSurface(rgb);
+    }
+    SDL_FreeSurface(target);
+    if (!ok) return fail(IMG_GetError());
+    return true;
 }
 
 host::TextSize SdlScreen::MeasureText(host::Font font, float size, std::string_view text,

@@ -49,6 +49,8 @@ class SdlScreen : public host::Screen {
     bool WaitForInput(double seconds) override;
     bool Render(const host::Element& root, bool force = false) override;
     bool SaveScreenshot(const std::string& path, int topRows = 0) override;
+    bool SavePicture(const host::Element& root, int width, int height,
+                     const std::string& path) override;
     host::TextSize MeasureText(host::Font font, float size, std::string_view text,
                                float wrapWidth) override;
     void StartTextInput() override;
@@ -63,6 +65,9 @@ class SdlScreen : public host::Screen {
     // nullptr on failure.
     SDL_Surface* ReadFrame();
 
+    // The design frame a picture of that shape shows: 1080x1920 grown in width for a wider
+    // picture, in height for a taller one.
+    static host::Vec2 DesignFrameFor(int pixelWidth, int pixelHeight);
     // The largest rectangle of the design's aspect centred in a pixel area.
     static host::Rect FitViewport(int pixelWidth, int pixelHeight);
     // A pixel position in design units, given the viewport.

@@ -13,7 +13,6 @@ namespace desktop {
 
 namespace {
 
-constexpr float kDesignW = 1080, kDesignH = 1920;
 constexpr float kPi = 3.14159265358979f;
 constexpr size_t kTextBudget = 24u << 20;   // texels of rendered text kept
 constexpr size_t kShapeBudget = 48u << 20;  // texels of shapes kept
@@ -113,14 +112,14 @@ bool SdlTreePainter::Paint(const host::Element& root, const SDL_Rect& viewport, 
     int tw = 0, th = 0;
     SDL_GetRendererOutputSize(renderer_, &tw, &th);
     const SDL_Rect output{0, 0, tw, th};
-    const float s = viewport.w / kDesignW;
+    const float s = viewport.w / design_.x;
     const Transform xf{s, float(viewport.x), float(viewport.y), s};
-    const host::Rect frame{0, 0, kDesignW, kDesignH};
+    const host::Rect frame{0, 0, design_.x, design_.y};
     // A parentless tree spans the frame; a subtree is drawn where it hangs.
     const host::Rect rect = root.Parent() ? root.WorldRect(frame) : frame;
     const SDL_FRect view{float(viewport.x), float(viewport.y), float(viewport.w),
                          float(viewport.h)};
-    const bool covers = CoversFrame(root);
+    const bool covers = CoversFrame(root, frame);
     const host::Color black{0, 0, 0, 255};
     report_ = PaintReport{};
     report_.drew = true;
@@ -377,7 +376,7 @@ void SdlTreePainter::Extend(const SDL_FRect& r, float rotation, const SDL_FPoint
     rec.bounds = Union(rec.bounds, out);
 }
 
-bool SdlTreePainter::CoversFrame(const host::Element& root) {
+bool SdlTreePainter::CoversFrame(const host::Element& root, const host::Rect& frame) {
     if (!root.Active() || root.alpha < 1 || root.scale != 1 || root.tint.a != 255 || root.Parent())
         return false;
     for (auto& c : root.Children()) {
@@ -392,8 +391,8 @@ bool SdlTreePainter::CoversFrame(const host::Element& root) {
         if (!im.Sprite().empty() || !rect || !filled || im.GetColor().a != 255 ||
             (gradient && im.color2.a != 255))
             return false;
-        host::Rect r = im.LocalRect(host::Rect{0, 0, kDesignW, kDesignH});
-        return r.x <= 0 && r.y <= 0 && r.x + r.w >= kDesignW && r.y + r.h >= kDesignH;
+        host::Rect r = im.LocalRect(frame);
+        return r.x <= 0 && r.y <= 0 && r.x + r.w >= frame.w && r.y + r.h >= frame.h;
     }
     return false;
 }

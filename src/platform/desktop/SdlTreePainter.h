@@ -46,7 +46,11 @@ class SdlTreePainter {
         size_t elements = 0;      // elements in the drawn part of the tree
     };
 
-    // Draws the 1080x1920 frame into `viewport` (pixels), with black around it. With
+    // The design frame the tree spans, 1080x1920 unless a picture of another shape is drawn.
+    void SetDesignSize(float width, float height) { design_ = host::Vec2{width, height}; }
+    host::Vec2 DesignSize() const { return design_; }
+
+    // Draws the design frame into `viewport` (pixels), with black around it. With
     // `incremental` on a retained software frame, only the areas where something
     // changed since the last Paint are drawn again; returns false when nothing had.
     bool Paint(const host::Element& root, const SDL_Rect& viewport, bool incremental = false);
@@ -120,7 +124,7 @@ class SdlTreePainter {
                                        host::HAlign align, float lineSpacing, host::Color color);
     // Whether the first thing drawn is an opaque picture over the whole frame, so the
     // frame need not be cleared first.
-    static bool CoversFrame(const host::Element& root);
+    static bool CoversFrame(const host::Element& root, const host::Rect& frame);
     void Copy(const SdlTextureCache::Entry& tex, const SDL_FRect& dst, host::Color color,
               float alpha, float rotation, const SDL_FPoint* center, host::FillMethod fill,
               float amount);
@@ -137,6 +141,7 @@ class SdlTreePainter {
 
     SDL_Renderer* renderer_;
     SDL_Surface* frame_;
+    host::Vec2 design_{1080, 1920};
     bool queued_ = false;
     SdlFontCache& fonts_;
     PictureLoader pictures_;

@@ -55,6 +55,14 @@ bool RecordingScreen::SaveScreenshot(const std::string& path, int topRows) {
     return false;
 }
 
+bool RecordingScreen::SavePicture(const host::Element&, int width, int height,
+                                  const std::string& path) {
+    shots_.emplace_back(path, 0);
+    host::Log::Warning("Screen", "the recording screen draws nothing; no " + std::to_string(width) +
+                                     "x" + std::to_string(height) + " picture written to " + path);
+    return false;
+}
+
 host::TextSize RecordingScreen::MeasureText(host::Font, float size, std::string_view text,
                                             float wrapWidth) {
     const float charW = 0.55f * size, lineH = 1.2f * size;
