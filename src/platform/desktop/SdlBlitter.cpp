@@ -112,6 +112,32 @@ void OverRowScaled(uint32_t* d, const uint32_t* s, int n, const uint32_t f[4]) {
     for (; x < n; ++x) d[x] = OverPixel(ScalePixel(s[x], f), d[x]);
 }
 
+// The source scaled channel by channel, then added with saturation; the frame stays opaque.
+void AddRowScaled(uint32_t* d, const uint32_t* s, int n, const uint32_t f[4]) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k = _mm_set_epi16(short(f[3]), short(f[2]), short(f[1]), short(f[0]), short(f[3]),
+                                    short(f[2]), short(f[1]), short(f[0]));
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+    for (; x + 4 <= n; x += 4) {
+        __m128i sp = Load(s + x);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(sp, zero)) == 0xFFFF) continue;
+        __m128i lo = Div255(_mm_mullo_epi16(_mm_unpacklo_epi8(sp, zero), k));
+        __m128i hi = Div255(_mm_mullo_epi16(_mm_unpackhi_epi8(sp, zero), k));
+        __m128i add = _mm_and_si128(_mm_packus_epi16(lo, hi), rgb);
+        Store(d + x, _mm_adds_epu8(Load(d + x), add));
+    }
+#endif
+    for (; x < n; ++x) {
+        const uint32_t p = ScalePixel(s[x], f), q = d[x];
+        uint32_t out = 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8)
+            out |= std::min(255u, ((p >> shift) & 255) + ((q >> shift) & 255)) << shift;
+        d[x] = out;
+    }
+}
+
 bool Clip(SDL_Rect& dst, const SDL_Rect& clip, const SDL_Surface* frame, int& sx, int& sy) {
     SDL_Rect bounds{0, 0, frame->w, frame->h}, c, out;
     if (!SDL_IntersectRect(&clip, &bounds, &c)) return false;
@@ -170,6 +196,18 @@ void SdlBlitter::OverTinted(SDL_Surface* frame, const SDL_Surface* src, const SD
     const uint32_t f[4] = {k(tint.b), k(tint.g), k(tint.r), tint.a};
     for (int row = 0; row < dst.h; ++row)
         OverRowScaled(Row(frame, dst.y + row) + dst.x, Row(src, sy + row) + sx, dst.w, f);
+}
+
+void SdlBlitter::AddTinted(SDL_Surface* frame, const SDL_Surface* src, const SDL_Rect& from, int x,
+                           int y, host::Color tint, const SDL_Rect& clip) {
+    if (tint.a == 0) return;
+    SDL_Rect dst{x, y, from.w, from.h};
+    int sx = from.x, sy = from.y;
+    if (!Clip(dst, clip, frame, sx, sy)) return;
+    auto k = [&tint](uint8_t c) { return (uint32_t{c} * tint.a + 127) / 255; };
+    const uint32_t f[4] = {k(tint.b), k(tint.g), k(tint.r), tint.a};
+    for (int row = 0; row < dst.h; ++row)
+        AddRowScaled(Row(frame, dst.y + row) + dst.x, Row(src, sy + row) + sx, dst.w, f);
 }
 
 void SdlBlitter::Fill(SDL_Surface* frame, const SDL_Rect& area, host::Color c,
