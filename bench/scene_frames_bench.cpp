@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "game/GameUI.h"
 #include "host/log.h"
 #include "platform/desktop/SdlScreen.h"
+#include "platform/desktop/SdlTreePainter.h"
 #include "progression/GameStats.h"
 
 namespace {
@@ -67,7 +70,8 @@ void RunState(benchmark::State& state, const SceneState& s, int w, int h) {
         screen.Render(g.Root());
     }
     std::vector<double> reference, drawn;
-    int64_t frames = 0;
+    int64_t frames = 0, whole = 0;
+    double share = 0;  // of the frame redrawn, summed over the drawn frames
     for (auto _ : state) {
         const auto copyStart = Clock::now();
         bg.Copy();
@@ -78,7 +82,17 @@ void RunState(benchmark::State& state, const SceneState& s, int w, int h) {
         const double t = Seconds(start);
         state.SetIterationTime(t);
         ++frames;
-        if (did) drawn.push_back(t);
+        if (!did) continue;
+        drawn.push_back(t);
+        const desktop::SdlTreePainter::PaintReport& report = screen.Painter().LastPaint();
+        whole += report.whole;
+        share += report.whole ? 1.0 : double(report.pixels) / (double(w) * h);
+        if (std::getenv("VELQUOR_BENCH_TRACE"))
+            std::fprintf(
+                stderr,
+                "%s frame %d: %.0f us whole %d areas %d pixels %lld backdrop %zu composite %d\n",
+                s.name, frame, t * 1e6, report.whole, report.areas,
+                static_cast<long long>(report.pixels), report.fromBackdrop, report.fromComposite);
     }
     const double copy = Median(reference);
     const double median = Median(drawn);
@@ -89,6 +103,9 @@ void RunState(benchmark::State& state, const SceneState& s, int w, int h) {
     state.counters["median_x"] = copy > 0 ? median / copy : 0;
     state.counters["worst_x"] = copy > 0 ? worst / copy : 0;
     state.counters["drawn"] = frames ? double(drawn.size()) / double(frames) : 0;
+    // Where the cost goes: how much of each drawn frame was drawn again.
+    state.counters["whole"] = drawn.empty() ? 0 : double(whole) / double(drawn.size());
+    state.counters["redrawn_share"] = drawn.empty() ? 0 : share / double(drawn.size());
     const double gameSeconds = double(frames) * bench_scene::kFrameStep;
     state.counters["redraws_per_s"] = gameSeconds > 0 ? double(drawn.size()) / gameSeconds : 0;
     if (s.idle)

@@ -134,6 +134,15 @@ void SdlParticleSprites::Evict() {
     }
 }
 
+void SdlParticleSprites::Box(int w, int h, int turn, int& boxW, int& boxH) {
+    const float angle = float(((turn % kTurns) + kTurns) % kTurns) * 2 * kPi / kTurns;
+    const float cs = std::fabs(std::cos(angle)), sn = std::fabs(std::sin(angle));
+    // The turned rectangle's box, a pixel wider each way for the filtered edge; the small
+    // allowance keeps a square at a quarter turn from rounding up a pixel.
+    boxW = static_cast<int>(std::ceil(cs * w + sn * h - 1e-3f)) + 2;
+    boxH = static_cast<int>(std::ceil(sn * w + cs * h - 1e-3f)) + 2;
+}
+
 SdlParticleSprites::Sprite SdlParticleSprites::Build(const SDL_Surface* source, int w, int h,
                                                      int turn) {
     Sprite out;
@@ -141,9 +150,8 @@ SdlParticleSprites::Sprite SdlParticleSprites::Build(const SDL_Surface* source, 
         return out;
     const float angle = float(turn) * 2 * kPi / kTurns;
     const float cs = std::cos(angle), sn = std::sin(angle);
-    // The turned rectangle's box, a pixel wider each way for the filtered edge.
-    const int boxW = static_cast<int>(std::ceil(std::fabs(cs) * w + std::fabs(sn) * h)) + 2;
-    const int boxH = static_cast<int>(std::ceil(std::fabs(sn) * w + std::fabs(cs) * h)) + 2;
+    int boxW = 0, boxH = 0;
+    Box(w, h, turn, boxW, boxH);
     out.halfW = boxW * 0.5f;
     out.halfH = boxH * 0.5f;
     const SourceTexels tex(source);

@@ -42,6 +42,8 @@ class SdlParticleSprites {
     // The turn step nearest `degrees`, in [0, kTurns).
     static int Turn(float degrees);
 
+    // The box a w x h picture turned by `turn` steps is drawn in: the sprite lies inside it.
+    static void Box(int w, int h, int turn, int& boxW, int& boxH);
     // `source` (straight-alpha ARGB8888, identified by `sourceId`) scaled to w x h pixels
     // and turned clockwise by `turn` steps about its centre; nullptr when no memory was left.
     const Sprite* Get(uintptr_t sourceId, const SDL_Surface* source, int w, int h, int turn);

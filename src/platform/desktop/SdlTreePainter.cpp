@@ -18,6 +18,7 @@ constexpr float kPi = 3.14159265358979f;
 constexpr size_t kTextBudget = 24u << 20;   // texels of rendered text kept
 constexpr size_t kShapeBudget = 48u << 20;  // texels of shapes kept
 constexpr int kParticleTexture = 32;
+constexpr size_t kTextSizesKept = 8192;     // text sizes the survey remembers
 constexpr size_t kSpriteBudget = 6u << 20;  // texels of drawn-ahead particle sprites kept
 
 host::Color Multiply(host::Color a, host::Color b) {
@@ -104,6 +105,7 @@ SdlTreePainter::~SdlTreePainter() {
 void SdlTreePainter::ClearCaches() {
     text_.Clear();
     shapes_.Clear();
+    textSizes_.clear();
     for (auto& [k, p] : picturesCache_)
         if (p.texture) SDL_DestroyTexture(p.texture);
     picturesCache_.clear();
@@ -634,6 +636,13 @@ void SdlTreePainter::DrawImage(const host::Image& im, const std::string& sprite,
     params.width = static_cast<int>(std::lround(r.w * xf.base));
     params.height = static_cast<int>(std::lround(r.h * xf.base));
     if (params.width <= 0 || params.height <= 0) return;
+    // Where a shape goes does not depend on its picture: the survey neither names nor
+    // builds it.
+    if (pass_ == Pass::Survey) {
+        static const SdlTextureCache::Entry kSized{};
+        return Copy(kSized, dst, st.tint, st.alpha, rotation, &center, im.fillMethod,
+                    im.FillAmount());
+    }
     params.fill = color;
     params.fill2 = im.color2;
     params.gradient = im.gradientFill || im.shape == host::Shape::VerticalGradient;
@@ -785,15 +794,20 @@ void SdlTreePainter::DrawParticles(const host::ParticleEffect& p, const host::Re
             if (p.kind == PK::Money)
                 h = std::max(1, static_cast<int>(std::lround(float(w) * texH / std::max(texW, 1))));
             const int turn = spins ? SdlParticleSprites::Turn(q.angle) : 0;
+            if (pass_ == Pass::Survey) {
+                // The turned box holds the sprite, which need not be built for the survey
+                // (nor ever, when something covers it).
+                int boxW = 0, boxH = 0;
+                SdlParticleSprites::Box(w, h, turn, boxW, boxH);
+                const float x = std::round(cx - boxW * 0.5f), y = std::round(cy - boxH * 0.5f);
+                Extend(SDL_FRect{x, y, float(boxW), float(boxH)});
+                continue;
+            }
             const SdlParticleSprites::Sprite* sprite =
                 sprites_.Get(reinterpret_cast<uintptr_t>(source), source, w, h, turn);
             if (!sprite || !sprite->pixels) continue;
             const int x = sprite->X(cx), y = sprite->Y(cy);
             const SDL_Rect from{0, 0, sprite->pixels->w, sprite->pixels->h};
-            if (pass_ == Pass::Survey) {
-                Extend(SDL_FRect{float(x), float(y), float(from.w), float(from.h)});
-                continue;
-            }
             SyncDirect();
             const host::Color tint{c.r, c.g, c.b, alpha};
             if (glow)
@@ -828,6 +842,36 @@ const SdlTextureCache::Entry* SdlTreePainter::Text(std::string_view text, host::
     if (color.a == 0) return nullptr;
     int px = std::max(4, static_cast<int>(std::lround(size)));
     int minPx = minSize > 0 ? std::max(4, static_cast<int>(std::lround(minSize))) : 0;
+    // The survey only needs a text's size: it asks the sizes it has seen before naming the
+    // texture, which costs more than the rest of surveying the label.
+    host::Fingerprint fp;
+    fp.Text(text);
+    for (int v :
+         {static_cast<int>(font), px, minPx, boxW, boxH, wrap ? 1 : 0, static_cast<int>(align)})
+        fp.Mix(uint64_t(uint32_t(v)));
+    fp.Float(lineSpacing);
+    fp.Col(color);
+    if (pass_ == Pass::Survey) {
+        auto seen = textSizes_.find(fp.h);
+        if (seen != textSizes_.end()) return &seen->second;
+    }
+    const SdlTextureCache::Entry* found =
+        TextTexture(text, font, px, minPx, boxW, boxH, wrap, align, lineSpacing, color);
+    if (found) {
+        if (textSizes_.size() >= kTextSizesKept) textSizes_.clear();
+        SdlTextureCache::Entry sized;
+        sized.width = found->width;
+        sized.height = found->height;
+        sized.extra = found->extra;
+        textSizes_[fp.h] = sized;
+    }
+    return found;
+}
+
+const SdlTextureCache::Entry* SdlTreePainter::TextTexture(std::string_view text, host::Font font,
+                                                          int px, int minPx, int boxW, int boxH,
+                                                          bool wrap, host::HAlign align,
+                                                          float lineSpacing, host::Color color) {
     char head[96];
     std::snprintf(head, sizeof head, "T%d:%d:%d:%d:%dx%d:%d:%ld:%02x%02x%02x%02x|",
                   static_cast<int>(font), px, minPx, wrap ? boxW : 0, minPx ? boxW : 0,

@@ -124,6 +124,11 @@ class SdlTreePainter {
     const SdlTextureCache::Entry* Text(std::string_view text, host::Font font, float size,
                                        float minSize, int boxW, int boxH, bool wrap,
                                        host::HAlign align, float lineSpacing, host::Color color);
+    // The same, the sizes already whole pixels: the texture cache's side of Text.
+    const SdlTextureCache::Entry* TextTexture(std::string_view text, host::Font font, int px,
+                                              int minPx, int boxW, int boxH, bool wrap,
+                                              host::HAlign align, float lineSpacing,
+                                              host::Color color);
     // Whether the first thing drawn is an opaque picture over the whole frame, so the
     // frame need not be cleared first.
     static bool CoversFrame(const host::Element& root);
@@ -158,6 +163,8 @@ class SdlTreePainter {
     std::unordered_map<std::string, PictureEntry> picturesCache_;
     std::unordered_map<int, SDL_Texture*> particleTextures_;
     std::unordered_map<int, SDL_Surface*> particleSurfaces_;
+    // The sizes of the texts drawn, by a fingerprint of the text and how it is laid out.
+    std::unordered_map<uint64_t, SdlTextureCache::Entry> textSizes_;
     std::unordered_map<std::string, SDL_Surface*> particlePictures_;
     SdlParticleSprites sprites_;
     std::vector<SDL_Rect> clips_;
