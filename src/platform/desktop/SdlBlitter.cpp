@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -198,6 +199,41 @@ void SdlBlitter::OverTinted(SDL_Surface* frame, const SDL_Surface* src, const SD
         OverRowScaled(Row(frame, dst.y + row) + dst.x, Row(src, sy + row) + sx, dst.w, f);
 }
 
+void SdlBlitter::OverScaled(SDL_Surface* frame, const SDL_Surface* src, const SDL_Rect& from,
+                            const SDL_FRect& to, host::Color tint, const SDL_Rect& clip) {
+    if (tint.a == 0 || from.w <= 0 || from.h <= 0) return;
+    const int x0 = static_cast<int>(std::lround(to.x)), y0 = static_cast<int>(std::lround(to.y));
+    const int x1 = static_cast<int>(std::lround(to.x + to.w)),
+              y1 = static_cast<int>(std::lround(to.y + to.h));
+    SDL_Rect dst{x0, y0, x1 - x0, y1 - y0};
+    if (dst.w <= 0 || dst.h <= 0) return;
+    const SDL_Rect whole = dst;
+    int sx = 0, sy = 0;
+    if (!Clip(dst, clip, frame, sx, sy)) return;
+    // Texel of each column and row, in 16.16 steps from the pixel centres.
+    const int64_t stepX = (int64_t{from.w} << 16) / whole.w;
+    const int64_t stepY = (int64_t{from.h} << 16) / whole.h;
+    std::vector<int> columns(static_cast<size_t>(dst.w));
+    for (int i = 0; i < dst.w; ++i) {
+        const int64_t at = (int64_t{dst.x - whole.x + i} * stepX) + stepX / 2;
+        columns[static_cast<size_t>(i)] = from.x + std::min<int>(from.w - 1, int(at >> 16));
+    }
+    auto k = [&tint](uint8_t c) { return (uint32_t{c} * tint.a + 127) / 255; };
+    const uint32_t f[4] = {k(tint.b), k(tint.g), k(tint.r), tint.a};
+    const bool plain = tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255;
+    std::vector<uint32_t> row(static_cast<size_t>(dst.w));
+    for (int r = 0; r < dst.h; ++r) {
+        const int64_t at = (int64_t{dst.y - whole.y + r} * stepY) + stepY / 2;
+        const uint32_t* s = Row(src, from.y + std::min<int>(from.h - 1, int(at >> 16)));
+        for (int i = 0; i < dst.w; ++i) row[static_cast<size_t>(i)] = s[columns[size_t(i)]];
+        uint32_t* d = Row(frame, dst.y + r) + dst.x;
+        if (plain)
+            OverRow(d, row.data(), dst.w);
+        else
+            OverRowScaled(d, row.data(), dst.w, f);
+    }
+}
+
 void SdlBlitter::AddTinted(SDL_Surface* frame, const SDL_Surface* src, const SDL_Rect& from, int x,
                            int y, host::Color tint, const SDL_Rect& clip) {
     if (tint.a == 0) return;
@@ -238,17 +274,29 @@ void SdlBlitter::Mix(SDL_Surface* frame, const SDL_Surface* from, const SDL_Surf
         const uint32_t* b = Row(to, dst.y + row) + dst.x;
         int x = 0;
 #if defined(__SSE2__)
+        // a + (b - a) * k / 256, floored, which is (a * (256 - k) + b * k) / 256 exactly:
+        // the difference doubled times k * 128 keeps within 16 bits, and the high half of
+        // the product is the quotient.
         const __m128i zero = _mm_setzero_si128();
-        const __m128i ka = _mm_set1_epi16(static_cast<short>(256 - k));
-        const __m128i kb = _mm_set1_epi16(static_cast<short>(k));
-        for (; x + 4 <= dst.w; x += 4) {
-            __m128i pa = Load(a + x), pb = Load(b + x);
-            __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), ka),
-                                       _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), kb));
-            __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), ka),
-                                       _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), kb));
-            Store(d + x, _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)));
+        const __m128i kk = _mm_set1_epi16(static_cast<short>(k << 7));
+        auto mixLanes = [&](__m128i pa, __m128i pb) {
+            const __m128i aLo = _mm_unpacklo_epi8(pa, zero), aHi = _mm_unpackhi_epi8(pa, zero);
+            const __m128i dLo = _mm_slli_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(pb, zero), aLo), 1);
+            const __m128i dHi = _mm_slli_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(pb, zero), aHi), 1);
+            return _mm_packus_epi16(_mm_add_epi16(aLo, _mm_mulhi_epi16(dLo, kk)),
+                                    _mm_add_epi16(aHi, _mm_mulhi_epi16(dHi, kk)));
+        };
+        if (k == 256) {
+            if (b != d) std::memcpy(d, b, static_cast<size_t>(dst.w) * 4);
+            continue;
         }
+        for (; x + 8 <= dst.w; x += 8) {
+            const __m128i m0 = mixLanes(Load(a + x), Load(b + x));
+            const __m128i m1 = mixLanes(Load(a + x + 4), Load(b + x + 4));
+            Store(d + x, m0);
+            Store(d + x + 4, m1);
+        }
+        for (; x + 4 <= dst.w; x += 4) Store(d + x, mixLanes(Load(a + x), Load(b + x)));
 #endif
         for (; x < dst.w; ++x) {
             const uint32_t pa = a[x], pb = b[x];

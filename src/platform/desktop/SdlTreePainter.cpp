@@ -1004,6 +1004,14 @@ void SdlTreePainter::Copy(const SdlTextureCache::Entry& tex, const SDL_FRect& ds
                                host::Color{color.r, color.g, color.b, a}, clips_.back());
         return;
     }
+    if (frame_ && tex.pixels && rotation == 0) {
+        // A picture growing or shrinking (a pulse, a window scaling in) is stretched here
+        // too: through the renderer each such copy costs several times as much.
+        SyncDirect();
+        SdlBlitter::OverScaled(frame_, tex.pixels, src, dst,
+                               host::Color{color.r, color.g, color.b, a}, clips_.back());
+        return;
+    }
     SDL_SetTextureColorMod(t, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(t, a);
     SDL_SetTextureBlendMode(t, tex.opaque && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
