@@ -8,8 +8,15 @@
 // reference copy; target_x is what the median must stay within. Idle states must draw
 // nothing at all: their target is target_redraws_per_s (0), beside the redraws_per_s seen.
 // A state that draws nothing reports its ratios as 0.
+//
+// With VELQUOR_BENCH_SHOTS=DIR a frame two thirds into a round of each state is written
+// there twice, as
+// STATE-SIZE.png (the software frame as the game draws it) and STATE-SIZE-renderer.png (the
+// same tree drawn through the renderer, with turned and scaled copies), to be looked at side
+// by side.
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,6 +32,7 @@
 #include "game/GameLogic.h"
 #include "game/GameUI.h"
 #include "host/log.h"
+#include "platform/desktop/SdlFontCache.h"
 #include "platform/desktop/SdlScreen.h"
 #include "platform/desktop/SdlTreePainter.h"
 #include "progression/GameStats.h"
@@ -57,6 +65,22 @@ double Seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+void WriteShots(const std::string& dir, const std::string& name, desktop::SdlScreen& screen,
+                const host::Element& root, int w, int h) {
+    screen.SaveScreenshot(dir + "/" + name + ".png");
+    desktop::SdlFontCache fonts({VELQUOR_GEN_DATA_DIR, VELQUOR_SOURCE_DATA_DIR});
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target);
+    {
+        desktop::SdlTreePainter painter(renderer, fonts, nullptr);
+        painter.Paint(root, SDL_Rect{0, 0, w, h});
+        SDL_RenderFlush(renderer);
+    }
+    IMG_SavePNG(target, (dir + "/" + name + "-renderer.png").c_str());
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(target);
+}
+
 void RunState(benchmark::State& state, const SceneState& s, int w, int h) {
     GameScene g;
     if (!g.ok) return state.SkipWithError("the game layouts did not load");
@@ -82,6 +106,11 @@ void RunState(benchmark::State& state, const SceneState& s, int w, int h) {
         const double t = Seconds(start);
         state.SetIterationTime(t);
         ++frames;
+        const char* shots = std::getenv("VELQUOR_BENCH_SHOTS");
+        if (shots && frames == s.cycle * 2 / 3)
+            WriteShots(shots,
+                       std::string(s.name) + "-" + std::to_string(w) + "x" + std::to_string(h),
+                       screen, g.Root(), w, h);
         if (!did) continue;
         drawn.push_back(t);
         const desktop::SdlTreePainter::PaintReport& report = screen.Painter().LastPaint();
