@@ -126,6 +126,8 @@ void RunState(benchmark::State& state, const SceneState& s, int w, int h) {
     const double copy = Median(reference);
     const double median = Median(drawn);
     const double worst = drawn.empty() ? 0 : *std::max_element(drawn.begin(), drawn.end());
+    state.counters["sprite_texels"] =
+        static_cast<double>(screen.Painter().ParticleSprites().Texels());
     state.counters["copy_us"] = copy * 1e6;
     state.counters["median_us"] = median * 1e6;
     state.counters["worst_us"] = worst * 1e6;

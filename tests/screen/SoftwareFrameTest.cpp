@@ -269,6 +269,64 @@ TEST(Blitter, StretchedCopyTakesTheNearestTexel) {
     SDL_FreeSurface(picture);
 }
 
+// A radially filled picture (the ring timer) is cut where the renderer's fan cuts it, at
+// every amount, square or not, drawn at rest or stretched by an animation.
+TEST(Blitter, RadialFillCutsWhereTheRendererCuts) {
+    struct Case {
+        float amount;
+        host::Rect rect;
+        float scale;
+    };
+    desktop::SdlFontCache fonts({VELQUOR_GEN_DATA_DIR, VELQUOR_SOURCE_DATA_DIR});
+    for (const Case& c :
+         {Case{0.1f, {100, 100, 600, 600}, 1}, Case{0.25f, {100, 100, 600, 600}, 1},
+          Case{0.5f, {140, 60, 520, 800}, 1}, Case{0.62f, {100, 100, 600, 600}, 1},
+          Case{0.9f, {100, 100, 700, 400}, 1}, Case{0.4f, {100, 100, 600, 600}, 1.07f}}) {
+        host::Element root("Root");
+        Box(root, "bg", {0, 0, 1080, 1920}, Color{20, 20, 60, 255});
+        auto& ring = Box(root, "ring", c.rect, Color{255, 212, 106, 255});
+        ring.shape = host::Shape::Circle;
+        ring.fillMethod = host::FillMethod::Radial360;
+        ring.SetFillAmount(c.amount);
+        ring.pivot = {0.5f, 0.5f};
+        ring.position = {c.rect.x + c.rect.w * 0.5f, c.rect.y + c.rect.h * 0.5f};
+        ring.scale = c.scale;
+        auto draw = [&](bool direct) {
+            SDL_Surface* s = Frame(540, 960, 0);
+            SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+            {
+                desktop::SdlTreePainter painter(r, fonts, nullptr, direct ? s : nullptr);
+                painter.Paint(root, SDL_Rect{0, 0, 540, 960});
+                SDL_RenderFlush(r);
+            }
+            SDL_DestroyRenderer(r);
+            return s;
+        };
+        SDL_Surface* a = draw(true);
+        SDL_Surface* b = draw(false);
+        int64_t lit = 0, differ = 0;
+        for (int y = 0; y < 960; ++y)
+            for (int x = 0; x < 540; ++x) {
+                const uint32_t pa = At(a, x, y), pb = At(b, x, y);
+                lit += Channel(pa, 16) > 128;
+                int worst = 0;
+                for (int shift : {0, 8, 16})
+                    worst = std::max(worst, std::abs(Channel(pa, shift) - Channel(pb, shift)));
+                differ += worst > 48;
+            }
+        // The circle fills the shorter side; across a longer one the fan's angles stretch,
+        // so only a square picture lights exactly its share.
+        const double radius = std::min(c.rect.w, c.rect.h) * 0.25 * c.scale;
+        const double full = 3.14159 * radius * radius;
+        if (c.rect.w == c.rect.h)
+            EXPECT_NEAR(double(lit) / full, c.amount, 0.03) << "amount " << c.amount;
+        // Only along the two cuts and the rim may the pictures part.
+        EXPECT_LT(double(differ) / full, 0.03) << "amount " << c.amount << ": " << differ;
+        SDL_FreeSurface(a);
+        SDL_FreeSurface(b);
+    }
+}
+
 // What moves beneath an opaque picture over the whole view is not drawn again; beneath
 // anything less (translucent, short of the view, tinted, scaled away) it is.
 struct CoverCase {

@@ -199,8 +199,23 @@ void SdlBlitter::OverTinted(SDL_Surface* frame, const SDL_Surface* src, const SD
         OverRowScaled(Row(frame, dst.y + row) + dst.x, Row(src, sy + row) + sx, dst.w, f);
 }
 
-void SdlBlitter::OverScaled(SDL_Surface* frame, const SDL_Surface* src, const SDL_Rect& from,
-                            const SDL_FRect& to, host::Color tint, const SDL_Rect& clip) {
+namespace {
+
+// A number that grows with the clockwise angle from straight up of (x, y), y pointing down:
+// [0, 4), a quarter turn each unit. Cheaper than the angle, and ordered the same.
+float TurnOrder(float x, float y) {
+    const float u = x, v = -y;
+    if (u == 0 && v == 0) return 0;
+    if (u >= 0 && v > 0) return u / (u + v);
+    if (u > 0) return 1 + -v / (u - v);
+    if (v < 0) return 2 + -u / (-u - v);
+    return 3 + v / (v - u);
+}
+
+// The stretched copy, each pixel first asked whether it is kept.
+template <class Keep>
+void StretchOver(SDL_Surface* frame, const SDL_Surface* src, const SDL_Rect& from,
+                 const SDL_FRect& to, host::Color tint, const SDL_Rect& clip, Keep keep) {
     if (tint.a == 0 || from.w <= 0 || from.h <= 0) return;
     const int x0 = static_cast<int>(std::lround(to.x)), y0 = static_cast<int>(std::lround(to.y));
     const int x1 = static_cast<int>(std::lround(to.x + to.w)),
@@ -223,15 +238,38 @@ void SdlBlitter::OverScaled(SDL_Surface* frame, const SDL_Surface* src, const SD
     const bool plain = tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255;
     std::vector<uint32_t> row(static_cast<size_t>(dst.w));
     for (int r = 0; r < dst.h; ++r) {
-        const int64_t at = (int64_t{dst.y - whole.y + r} * stepY) + stepY / 2;
+        const int y = dst.y + r;
+        const int64_t at = (int64_t{y - whole.y} * stepY) + stepY / 2;
         const uint32_t* s = Row(src, from.y + std::min<int>(from.h - 1, int(at >> 16)));
-        for (int i = 0; i < dst.w; ++i) row[static_cast<size_t>(i)] = s[columns[size_t(i)]];
-        uint32_t* d = Row(frame, dst.y + r) + dst.x;
+        for (int i = 0; i < dst.w; ++i)
+            row[static_cast<size_t>(i)] = keep(dst.x + i, y) ? s[columns[size_t(i)]] : 0;
+        uint32_t* d = Row(frame, y) + dst.x;
         if (plain)
             OverRow(d, row.data(), dst.w);
         else
             OverRowScaled(d, row.data(), dst.w, f);
     }
+}
+
+}  // namespace
+
+void SdlBlitter::OverScaled(SDL_Surface* frame, const SDL_Surface* src, const SDL_Rect& from,
+                            const SDL_FRect& to, host::Color tint, const SDL_Rect& clip) {
+    StretchOver(frame, src, from, to, tint, clip, [](int, int) { return true; });
+}
+
+void SdlBlitter::OverRadial(SDL_Surface* frame, const SDL_Surface* src, const SDL_Rect& from,
+                            const SDL_FRect& to, host::Color tint, float amount,
+                            const SDL_Rect& clip) {
+    if (amount <= 0 || to.w <= 0 || to.h <= 0) return;
+    if (amount >= 1) return OverScaled(frame, src, from, to, tint, clip);
+    const float sweep = amount * 2 * 3.14159265358979f;
+    const float end = TurnOrder(std::sin(sweep), -std::cos(sweep));
+    const float cx = to.x + to.w * 0.5f, cy = to.y + to.h * 0.5f;
+    const float kx = 1 / to.w, ky = 1 / to.h;
+    StretchOver(frame, src, from, to, tint, clip, [&](int x, int y) {
+        return TurnOrder((float(x) + 0.5f - cx) * kx, (float(y) + 0.5f - cy) * ky) < end;
+    });
 }
 
 void SdlBlitter::AddTinted(SDL_Surface* frame, const SDL_Surface* src, const SDL_Rect& from, int x,

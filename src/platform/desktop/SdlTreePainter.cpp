@@ -955,6 +955,13 @@ void SdlTreePainter::Copy(const SdlTextureCache::Entry& tex, const SDL_FRect& ds
     SDL_FRect dst = dstIn;
     SDL_Rect src{0, 0, tex.width, tex.height};
 
+    if (fill == host::FillMethod::Radial360 && amount < 1 && frame_ && tex.pixels &&
+        rotation == 0) {
+        SyncDirect();
+        SdlBlitter::OverRadial(frame_, tex.pixels, src, dst,
+                               host::Color{color.r, color.g, color.b, a}, amount, clips_.back());
+        return;
+    }
     if (fill == host::FillMethod::Radial360 && amount < 1) {
         // A fan from the centre, clockwise from the top, cut along the texture's edges:
         // the corners are fan points too, so every triangle edge is a straight cut.
