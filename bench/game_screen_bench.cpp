@@ -207,10 +207,15 @@ BENCHMARK(BM_GameFrameLadderOpenClose)->UseManualTime()->Unit(benchmark::kMicros
 void BM_GameIdleFrame(benchmark::State& state) {
     GameScreen g;
     if (!g.ok) return state.SkipWithError("the game layouts did not load");
-    g.t.Advance(0.5);
+    g.t.Advance(2.5);  // past the two beats of the ring above the new question
     desktop::SdlScreen screen(Options());
     screen.Render(g.Root(), true);
-    screen.Render(g.Root());
+    // After a forced frame the next drawn one is whole, the painter starting its records
+    // afresh; it comes with the first frame whose tree differs at all.
+    for (int i = 0; i < 3; ++i) {
+        g.t.RunFrames(1);
+        screen.Render(g.Root());
+    }
     const uint64_t before = screen.DrawnFrames();
     TimeFrames(
         state, g, screen, [&] { g.t.RunFrames(1); }, false);

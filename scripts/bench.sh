@@ -70,7 +70,9 @@ for path in sorted(glob.glob(os.path.join(out, "bench_*.json"))):
             continue
         m = re.match(r"BM_Scene/(\w+)/(\d+x\d+)", name)
         if not m:
-            rows.append((name, time_text(b), "-", ""))
+            # The game-screen frames report their mean over a background copy too.
+            extra = "".join(f", {k} {b[k]:.3g}" for k in ("x_copy", "drawn") if k in b)
+            rows.append((name, time_text(b) + extra, "-", ""))
             continue
         state, size = m.groups()
         med, worst = b.get("median_x", 0), b.get("worst_x", 0)

@@ -306,10 +306,27 @@ void SdlBlitter::Mix(SDL_Surface* frame, const SDL_Surface* from, const SDL_Surf
     const SDL_Rect whole{0, 0, from->w, from->h};
     if (!Clip(dst, whole, frame, sx, sy)) return;
     const int k = std::clamp(static_cast<int>(std::lround(amount * 256)), 0, 256);
+    // A large area is written past the caches, as a block copy writes it: the mix is read
+    // from two pictures and written to a third, and loading the lines it overwrites would
+    // add a fourth.
+    const bool stream = int64_t{dst.w} * dst.h >= (int64_t{1} << 18);
     for (int row = 0; row < dst.h; ++row) {
         uint32_t* d = Row(frame, dst.y + row) + dst.x;
         const uint32_t* a = Row(from, dst.y + row) + dst.x;
         const uint32_t* b = Row(to, dst.y + row) + dst.x;
+        if (k == 256) {
+            if (b != d) std::memcpy(d, b, static_cast<size_t>(dst.w) * 4);
+            continue;
+        }
+        auto one = [&](int i) {
+            const uint32_t pa = a[i], pb = b[i];
+            uint32_t out = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const uint32_t ca = (pa >> shift) & 255, cb = (pb >> shift) & 255;
+                out |= ((ca * (256 - k) + cb * k) >> 8) << shift;
+            }
+            d[i] = out;
+        };
         int x = 0;
 #if defined(__SSE2__)
         // a + (b - a) * k / 256, floored, which is (a * (256 - k) + b * k) / 256 exactly:
@@ -324,9 +341,14 @@ void SdlBlitter::Mix(SDL_Surface* frame, const SDL_Surface* from, const SDL_Surf
             return _mm_packus_epi16(_mm_add_epi16(aLo, _mm_mulhi_epi16(dLo, kk)),
                                     _mm_add_epi16(aHi, _mm_mulhi_epi16(dHi, kk)));
         };
-        if (k == 256) {
-            if (b != d) std::memcpy(d, b, static_cast<size_t>(dst.w) * 4);
-            continue;
+        if (stream) {
+            for (; x < dst.w && (reinterpret_cast<uintptr_t>(d + x) & 15) != 0; ++x) one(x);
+            for (; x + 8 <= dst.w; x += 8) {
+                const __m128i m0 = mixLanes(Load(a + x), Load(b + x));
+                const __m128i m1 = mixLanes(Load(a + x + 4), Load(b + x + 4));
+                _mm_stream_si128(reinterpret_cast<__m128i*>(d + x), m0);
+                _mm_stream_si128(reinterpret_cast<__m128i*>(d + x + 4), m1);
+            }
         }
         for (; x + 8 <= dst.w; x += 8) {
             const __m128i m0 = mixLanes(Load(a + x), Load(b + x));
@@ -336,16 +358,11 @@ void SdlBlitter::Mix(SDL_Surface* frame, const SDL_Surface* from, const SDL_Surf
         }
         for (; x + 4 <= dst.w; x += 4) Store(d + x, mixLanes(Load(a + x), Load(b + x)));
 #endif
-        for (; x < dst.w; ++x) {
-            const uint32_t pa = a[x], pb = b[x];
-            uint32_t out = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                const uint32_t ca = (pa >> shift) & 255, cb = (pb >> shift) & 255;
-                out |= ((ca * (256 - k) + cb * k) >> 8) << shift;
-            }
-            d[x] = out;
-        }
+        for (; x < dst.w; ++x) one(x);
     }
+#if defined(__SSE2__)
+    if (stream) _mm_sfence();
+#endif
 }
 
 void SdlBlitter::CopyArea(SDL_Surface* frame, const SDL_Surface* src, const SDL_Rect& area) {
