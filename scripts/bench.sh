@@ -4,6 +4,7 @@
 # Exits 1 when a figure misses its target. Not part of CI: timings need a quiet machine.
 #
 #   bash scripts/bench.sh [FILTER]   FILTER: a regular expression of benchmark names
+#   BENCH_REPORT_ONLY=1 bash scripts/bench.sh   reports the results of the last run again
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -12,10 +13,10 @@ FILTER="${1:-.}"
 BUILD=build/release
 OUT="${BENCH_OUT:-$BUILD/bench-results}"
 
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+if [ -z "${BENCH_REPORT_ONLY:-}" ]; then
 cmake --preset release >/dev/null
 cmake --build --preset release -j"$JOBS" >/dev/null
-
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 rm -rf "$OUT"
 mkdir -p "$OUT"
 for bin in "$BUILD"/bench/bench_*; do
@@ -28,6 +29,7 @@ for bin in "$BUILD"/bench/bench_*; do
         echo "{\"failed\": \"$name\"}" >"$OUT/$name.failed.json"
     fi
 done
+fi
 
 python3 - "$OUT" <<'EOF'
 import glob, json, os, re, sys
@@ -112,7 +114,9 @@ for state, what in STATES.items():
             cells.append(f"{b['redraws_per_s']:.3g} redraws/s" + ("" if ok else " (misses)"))
             goal = "0 redraws"
         else:
-            cells.append(f"{b['median_x']:.1f}x (worst {b['worst_x']:.0f}x)" + ("" if ok else " (misses)"))
+            w = b["worst_x"]
+            cells.append(f"{b['median_x']:.1f}x, {b['median_us']:.0f} µs (worst {w:.{1 if w < 10 else 0}f}x)"
+                         + ("" if ok else " (misses)"))
             goal = f"{b.get('target_x', 3):g}x (median)"
     print(f"| {what} | {cells[0]} | {cells[1]} | {goal} |")
 
