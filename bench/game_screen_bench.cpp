@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "GameSceneBench.h"
 #include "audio/SoundControl.h"
 #include "duel/MultiplayerLogic.h"
 #include "engagement/AdsSingleton.h"
@@ -55,66 +56,14 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kW = 720, kH = 1280;
-constexpr double kFrameStep = 1.0 / 60;  // the device's frame, so windows animate as on a phone
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-desktop::SdlScreenOptions Options() {
-    desktop::SdlScreenOptions o;
-    o.headless = true;
-    o.width = kW;
-    o.height = kH;
-    o.dataFolders = {VELQUOR_GEN_DATA_DIR, VELQUOR_SOURCE_DATA_DIR};
-    return o;
-}
-
-// The reference frame: one full-screen copy of a texture in the target's own format with no
-// blending, a single block copy. `copies` of them, returning the total.
-struct Background {
-    SDL_Surface* target = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-
-    Background() {
-        target = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
-        renderer = SDL_CreateSoftwareRenderer(target);
-        SDL_Surface* picture =
-            SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
-        for (int y = 0; y < kH; ++y) {
-            SDL_Rect row{0, y, kW, 1};
-            SDL_FillRect(picture, &row,
-                         SDL_MapRGBA(picture->format, 42 - y / 40, 15, 92 - y / 30, 255));
-        }
-        texture = SDL_CreateTextureFromSurface(renderer, picture);
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-        SDL_FreeSurface(picture);
-    }
-    ~Background() {
-        SDL_DestroyTexture(texture);
-        SDL_DestroyRenderer(renderer);
-        SDL_FreeSurface(target);
-    }
-    Background(const Background&) = delete;
-    Background& operator=(const Background&) = delete;
-
-    void Copy() {
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-        SDL_RenderFlush(renderer);
-        benchmark::ClobberMemory();
-    }
-};
+desktop::SdlScreenOptions Options() { return bench_scene::Options(kW, kH); }
 
 void BM_BackgroundCopy(benchmark::State& state) {
-    Background bg;
+    bench_scene::Background bg(kW, kH);
     for (auto _ : state) bg.Copy();
 }
 BENCHMARK(BM_BackgroundCopy)->Unit(benchmark::kMicrosecond);
@@ -123,7 +72,7 @@ BENCHMARK(BM_BackgroundCopy)->Unit(benchmark::kMicrosecond);
 // median of eleven batches, so a stray interruption does not move every ratio.
 double ReferenceCopySeconds() {
     static const double seconds = [] {
-        Background bg;
+        bench_scene::Background bg(kW, kH);
         for (int i = 0; i < 50; ++i) bg.Copy();
         std::vector<double> batches;
         for (int b = 0; b < 11; ++b) {
@@ -137,54 +86,9 @@ double ReferenceCopySeconds() {
     return seconds;
 }
 
-// Question `id` of difficulty `d`, with answers as long as real ones, so the question and
-// answer labels wrap and measure as they do in play.
-std::shared_ptr<Quest> MakeQuest(int32_t id, int32_t d) {
-    auto q = std::make_shared<Quest>();
-    q->id = id;
-    q->d = d;
-    q->q = "Which of these rivers flows through more capital cities than any other, question " +
-           std::to_string(id) + "?";
-    q->a1 = "Danube";
-    q->a2 = "Rhine";
-    q->a3 = "Volga";
-    q->a4 = "Dnieper";
-    q->c = 1;
-    q->p = std::to_string(40 + d);
-    return q;
-}
-
-// The game scene as the game builds it, on the testing host, with the shipped layouts (the
-// menu beneath the game screen, as a player has it); a classic game started and its first
-// question on screen.
-struct GameScreen : game_wiring::GameParts {
-    testing::TestHost t;
-    bool ok = true;
-
-    GameScreen() {
-        t.clock.SetFrameStep(kFrameStep);
-        game_wiring::PrepareHost(t);
-        t.prefs->SetInt("progressAnimation", 1);
-        game_wiring::AddShippedScreens(t);
-        t.NewScene("Game", [this](host::Scene& s) { Wire(s, &game_wiring::ShippedAnimators()); });
-        ok = gameRoot && windowsRoot;
-        std::vector<std::shared_ptr<Quest>> all;
-        for (int d = 1; d <= 15; ++d)
-            for (int k = 0; k < 2; ++k) all.push_back(MakeQuest(d * 100 + k, d));
-        bank->questions.questions = std::move(all);
-        t.Advance(1.5);
-        logic->SetGameMode("classic");
-        ui->ShowGame(false);
-        logic->NewGame(false);
-        t.Advance(3.5);  // the question has slid in and the answers are up
-    }
-
-    host::Element& Root() { return t.CurrentScene()->Root(); }
-    std::string State(const std::string& name) {
-        host::Element* e = Root().Find(name);
-        host::Animator* a = e ? e->GetAnimator() : nullptr;
-        return a ? a->CurrentState() : "";
-    }
+// The game scene with a classic game started and its first question on screen.
+struct GameScreen : bench_scene::GameScene {
+    GameScreen() { StartGame("classic"); }
 };
 
 // Runs `step` (the game's frame and whatever the scenario does between frames) outside the
@@ -303,10 +207,15 @@ BENCHMARK(BM_GameFrameLadderOpenClose)->UseManualTime()->Unit(benchmark::kMicros
 void BM_GameIdleFrame(benchmark::State& state) {
     GameScreen g;
     if (!g.ok) return state.SkipWithError("the game layouts did not load");
-    g.t.Advance(0.5);
+    g.t.Advance(2.5);  // past the two beats of the ring above the new question
     desktop::SdlScreen screen(Options());
     screen.Render(g.Root(), true);
-    screen.Render(g.Root());
+    // After a forced frame the next drawn one is whole, the painter starting its records
+    // afresh; it comes with the first frame whose tree differs at all.
+    for (int i = 0; i < 3; ++i) {
+        g.t.RunFrames(1);
+        screen.Render(g.Root());
+    }
     const uint64_t before = screen.DrawnFrames();
     TimeFrames(
         state, g, screen, [&] { g.t.RunFrames(1); }, false);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -112,6 +113,32 @@ void OverRowScaled(uint32_t* d, const uint32_t* s, int n, const uint32_t f[4]) {
     for (; x < n; ++x) d[x] = OverPixel(ScalePixel(s[x], f), d[x]);
 }
 
+// The source scaled channel by channel, then added with saturation; the frame stays opaque.
+void AddRowScaled(uint32_t* d, const uint32_t* s, int n, const uint32_t f[4]) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k = _mm_set_epi16(short(f[3]), short(f[2]), short(f[1]), short(f[0]), short(f[3]),
+                                    short(f[2]), short(f[1]), short(f[0]));
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+    for (; x + 4 <= n; x += 4) {
+        __m128i sp = Load(s + x);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(sp, zero)) == 0xFFFF) continue;
+        __m128i lo = Div255(_mm_mullo_epi16(_mm_unpacklo_epi8(sp, zero), k));
+        __m128i hi = Div255(_mm_mullo_epi16(_mm_unpackhi_epi8(sp, zero), k));
+        __m128i add = _mm_and_si128(_mm_packus_epi16(lo, hi), rgb);
+        Store(d + x, _mm_adds_epu8(Load(d + x), add));
+    }
+#endif
+    for (; x < n; ++x) {
+        const uint32_t p = ScalePixel(s[x], f), q = d[x];
+        uint32_t out = 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8)
+            out |= std::min(255u, ((p >> shift) & 255) + ((q >> shift) & 255)) << shift;
+        d[x] = out;
+    }
+}
+
 bool Clip(SDL_Rect& dst, const SDL_Rect& clip, const SDL_Surface* frame, int& sx, int& sy) {
     SDL_Rect bounds{0, 0, frame->w, frame->h}, c, out;
     if (!SDL_IntersectRect(&clip, &bounds, &c)) return false;
@@ -172,6 +199,91 @@ void SdlBlitter::OverTinted(SDL_Surface* frame, const SDL_Surface* src, const SD
         OverRowScaled(Row(frame, dst.y + row) + dst.x, Row(src, sy + row) + sx, dst.w, f);
 }
 
+namespace {
+
+// A number that grows with the clockwise angle from straight up of (x, y), y pointing down:
+// [0, 4), a quarter turn each unit. Cheaper than the angle, and ordered the same.
+float TurnOrder(float x, float y) {
+    const float u = x, v = -y;
+    if (u == 0 && v == 0) return 0;
+    if (u >= 0 && v > 0) return u / (u + v);
+    if (u > 0) return 1 + -v / (u - v);
+    if (v < 0) return 2 + -u / (-u - v);
+    return 3 + v / (v - u);
+}
+
+// The stretched copy, each pixel first asked whether it is kept.
+template <class Keep>
+void StretchOver(SDL_Surface* frame, const SDL_Surface* src, const SDL_Rect& from,
+                 const SDL_FRect& to, host::Color tint, const SDL_Rect& clip, Keep keep) {
+    if (tint.a == 0 || from.w <= 0 || from.h <= 0) return;
+    const int x0 = static_cast<int>(std::lround(to.x)), y0 = static_cast<int>(std::lround(to.y));
+    const int x1 = static_cast<int>(std::lround(to.x + to.w)),
+              y1 = static_cast<int>(std::lround(to.y + to.h));
+    SDL_Rect dst{x0, y0, x1 - x0, y1 - y0};
+    if (dst.w <= 0 || dst.h <= 0) return;
+    const SDL_Rect whole = dst;
+    int sx = 0, sy = 0;
+    if (!Clip(dst, clip, frame, sx, sy)) return;
+    // Texel of each column and row, in 16.16 steps from the pixel centres.
+    const int64_t stepX = (int64_t{from.w} << 16) / whole.w;
+    const int64_t stepY = (int64_t{from.h} << 16) / whole.h;
+    std::vector<int> columns(static_cast<size_t>(dst.w));
+    for (int i = 0; i < dst.w; ++i) {
+        const int64_t at = (int64_t{dst.x - whole.x + i} * stepX) + stepX / 2;
+        columns[static_cast<size_t>(i)] = from.x + std::min<int>(from.w - 1, int(at >> 16));
+    }
+    auto k = [&tint](uint8_t c) { return (uint32_t{c} * tint.a + 127) / 255; };
+    const uint32_t f[4] = {k(tint.b), k(tint.g), k(tint.r), tint.a};
+    const bool plain = tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255;
+    std::vector<uint32_t> row(static_cast<size_t>(dst.w));
+    for (int r = 0; r < dst.h; ++r) {
+        const int y = dst.y + r;
+        const int64_t at = (int64_t{y - whole.y} * stepY) + stepY / 2;
+        const uint32_t* s = Row(src, from.y + std::min<int>(from.h - 1, int(at >> 16)));
+        for (int i = 0; i < dst.w; ++i)
+            row[static_cast<size_t>(i)] = keep(dst.x + i, y) ? s[columns[size_t(i)]] : 0;
+        uint32_t* d = Row(frame, y) + dst.x;
+        if (plain)
+            OverRow(d, row.data(), dst.w);
+        else
+            OverRowScaled(d, row.data(), dst.w, f);
+    }
+}
+
+}  // namespace
+
+void SdlBlitter::OverScaled(SDL_Surface* frame, const SDL_Surface* src, const SDL_Rect& from,
+                            const SDL_FRect& to, host::Color tint, const SDL_Rect& clip) {
+    StretchOver(frame, src, from, to, tint, clip, [](int, int) { return true; });
+}
+
+void SdlBlitter::OverRadial(SDL_Surface* frame, const SDL_Surface* src, const SDL_Rect& from,
+                            const SDL_FRect& to, host::Color tint, float amount,
+                            const SDL_Rect& clip) {
+    if (amount <= 0 || to.w <= 0 || to.h <= 0) return;
+    if (amount >= 1) return OverScaled(frame, src, from, to, tint, clip);
+    const float sweep = amount * 2 * 3.14159265358979f;
+    const float end = TurnOrder(std::sin(sweep), -std::cos(sweep));
+    const float cx = to.x + to.w * 0.5f, cy = to.y + to.h * 0.5f;
+    const float kx = 1 / to.w, ky = 1 / to.h;
+    StretchOver(frame, src, from, to, tint, clip, [&](int x, int y) {
+        return TurnOrder((float(x) + 0.5f - cx) * kx, (float(y) + 0.5f - cy) * ky) < end;
+    });
+}
+
+void SdlBlitter::AddTinted(SDL_Surface* frame, const SDL_Surface* src, const SDL_Rect& from, int x,
+                           int y, host::Color tint, const SDL_Rect& clip) {
+    if (tint.a == 0) return;
+    SDL_Rect dst{x, y, from.w, from.h};
+    int sx = from.x, sy = from.y;
+    if (!Clip(dst, clip, frame, sx, sy)) return;
+    auto k = [&tint](uint8_t c) { return (uint32_t{c} * tint.a + 127) / 255; };
+    const uint32_t f[4] = {k(tint.b), k(tint.g), k(tint.r), tint.a};
+    for (int row = 0; row < dst.h; ++row)
+        AddRowScaled(Row(frame, dst.y + row) + dst.x, Row(src, sy + row) + sx, dst.w, f);
+}
+
 void SdlBlitter::Fill(SDL_Surface* frame, const SDL_Rect& area, host::Color c,
                       const SDL_Rect& clip) {
     SDL_Rect dst = area;
@@ -194,34 +306,63 @@ void SdlBlitter::Mix(SDL_Surface* frame, const SDL_Surface* from, const SDL_Surf
     const SDL_Rect whole{0, 0, from->w, from->h};
     if (!Clip(dst, whole, frame, sx, sy)) return;
     const int k = std::clamp(static_cast<int>(std::lround(amount * 256)), 0, 256);
+    // A large area is written past the caches, as a block copy writes it: the mix is read
+    // from two pictures and written to a third, and loading the lines it overwrites would
+    // add a fourth.
+    const bool stream = int64_t{dst.w} * dst.h >= (int64_t{1} << 18);
     for (int row = 0; row < dst.h; ++row) {
         uint32_t* d = Row(frame, dst.y + row) + dst.x;
         const uint32_t* a = Row(from, dst.y + row) + dst.x;
         const uint32_t* b = Row(to, dst.y + row) + dst.x;
-        int x = 0;
-#if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i ka = _mm_set1_epi16(static_cast<short>(256 - k));
-        const __m128i kb = _mm_set1_epi16(static_cast<short>(k));
-        for (; x + 4 <= dst.w; x += 4) {
-            __m128i pa = Load(a + x), pb = Load(b + x);
-            __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), ka),
-                                       _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), kb));
-            __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), ka),
-                                       _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), kb));
-            Store(d + x, _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)));
+        if (k == 256) {
+            if (b != d) std::memcpy(d, b, static_cast<size_t>(dst.w) * 4);
+            continue;
         }
-#endif
-        for (; x < dst.w; ++x) {
-            const uint32_t pa = a[x], pb = b[x];
+        auto one = [&](int i) {
+            const uint32_t pa = a[i], pb = b[i];
             uint32_t out = 0;
             for (int shift = 0; shift < 32; shift += 8) {
                 const uint32_t ca = (pa >> shift) & 255, cb = (pb >> shift) & 255;
                 out |= ((ca * (256 - k) + cb * k) >> 8) << shift;
             }
-            d[x] = out;
+            d[i] = out;
+        };
+        int x = 0;
+#if defined(__SSE2__)
+        // a + (b - a) * k / 256, floored, which is (a * (256 - k) + b * k) / 256 exactly:
+        // the difference doubled times k * 128 keeps within 16 bits, and the high half of
+        // the product is the quotient.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i kk = _mm_set1_epi16(static_cast<short>(k << 7));
+        auto mixLanes = [&](__m128i pa, __m128i pb) {
+            const __m128i aLo = _mm_unpacklo_epi8(pa, zero), aHi = _mm_unpackhi_epi8(pa, zero);
+            const __m128i dLo = _mm_slli_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(pb, zero), aLo), 1);
+            const __m128i dHi = _mm_slli_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(pb, zero), aHi), 1);
+            return _mm_packus_epi16(_mm_add_epi16(aLo, _mm_mulhi_epi16(dLo, kk)),
+                                    _mm_add_epi16(aHi, _mm_mulhi_epi16(dHi, kk)));
+        };
+        if (stream) {
+            for (; x < dst.w && (reinterpret_cast<uintptr_t>(d + x) & 15) != 0; ++x) one(x);
+            for (; x + 8 <= dst.w; x += 8) {
+                const __m128i m0 = mixLanes(Load(a + x), Load(b + x));
+                const __m128i m1 = mixLanes(Load(a + x + 4), Load(b + x + 4));
+                _mm_stream_si128(reinterpret_cast<__m128i*>(d + x), m0);
+                _mm_stream_si128(reinterpret_cast<__m128i*>(d + x + 4), m1);
+            }
         }
+        for (; x + 8 <= dst.w; x += 8) {
+            const __m128i m0 = mixLanes(Load(a + x), Load(b + x));
+            const __m128i m1 = mixLanes(Load(a + x + 4), Load(b + x + 4));
+            Store(d + x, m0);
+            Store(d + x + 4, m1);
+        }
+        for (; x + 4 <= dst.w; x += 4) Store(d + x, mixLanes(Load(a + x), Load(b + x)));
+#endif
+        for (; x < dst.w; ++x) one(x);
     }
+#if defined(__SSE2__)
+    if (stream) _mm_sfence();
+#endif
 }
 
 void SdlBlitter::CopyArea(SDL_Surface* frame, const SDL_Surface* src, const SDL_Rect& area) {

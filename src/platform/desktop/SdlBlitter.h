@@ -21,6 +21,20 @@ class SdlBlitter {
     // tint.a: a tinted or fading picture.
     static void OverTinted(SDL_Surface* frame, const SDL_Surface* src, const SDL_Rect& from, int x,
                            int y, host::Color tint, const SDL_Rect& clip);
+    // `src` area `from`, stretched over `to` (pixels, fractional) by its nearest texel as the
+    // renderer stretches, tinted as OverTinted does, over the frame within `clip`.
+    static void OverScaled(SDL_Surface* frame, const SDL_Surface* src, const SDL_Rect& from,
+                           const SDL_FRect& to, host::Color tint, const SDL_Rect& clip);
+    // OverScaled, cut to the sector that runs clockwise from the top through `amount` of a
+    // turn about the centre of `to` (angles taken across the picture, as a fan through its
+    // edges cuts it): a ring timer emptying. Pixels are in when their centre is.
+    static void OverRadial(SDL_Surface* frame, const SDL_Surface* src, const SDL_Rect& from,
+                           const SDL_FRect& to, host::Color tint, float amount,
+                           const SDL_Rect& clip);
+    // `src` (premultiplied) scaled by `tint` as OverTinted does, added to the frame with
+    // each channel saturating: light, as a glowing spark adds to what lies beneath.
+    static void AddTinted(SDL_Surface* frame, const SDL_Surface* src, const SDL_Rect& from, int x,
+                          int y, host::Color tint, const SDL_Rect& clip);
     // A rectangle of one colour (straight alpha), blended unless opaque, within `clip`.
     static void Fill(SDL_Surface* frame, const SDL_Rect& area, host::Color color,
                      const SDL_Rect& clip);

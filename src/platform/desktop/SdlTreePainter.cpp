@@ -17,6 +17,8 @@ constexpr float kPi = 3.14159265358979f;
 constexpr size_t kTextBudget = 24u << 20;   // texels of rendered text kept
 constexpr size_t kShapeBudget = 48u << 20;  // texels of shapes kept
 constexpr int kParticleTexture = 32;
+constexpr size_t kTextSizesKept = 8192;     // text sizes the survey remembers
+constexpr size_t kSpriteBudget = 6u << 20;  // texels of drawn-ahead particle sprites kept
 
 host::Color Multiply(host::Color a, host::Color b) {
     auto m = [](uint8_t x, uint8_t y) { return static_cast<uint8_t>((x * y + 127) / 255); };
@@ -65,7 +67,8 @@ SdlTreePainter::SdlTreePainter(SDL_Renderer* renderer, SdlFontCache& fonts, Pict
       fonts_(fonts),
       pictures_(std::move(pictures)),
       text_(renderer, kTextBudget, frame_ != nullptr),
-      shapes_(renderer, kShapeBudget, frame_ != nullptr) {}
+      shapes_(renderer, kShapeBudget, frame_ != nullptr),
+      sprites_(kSpriteBudget) {}
 
 void SdlTreePainter::SyncDirect() {
     if (!queued_) return;
@@ -101,11 +104,19 @@ SdlTreePainter::~SdlTreePainter() {
 void SdlTreePainter::ClearCaches() {
     text_.Clear();
     shapes_.Clear();
+    textSizes_.clear();
     for (auto& [k, p] : picturesCache_)
         if (p.texture) SDL_DestroyTexture(p.texture);
     picturesCache_.clear();
     for (auto& [k, t] : particleTextures_) SDL_DestroyTexture(t);
     particleTextures_.clear();
+    sprites_.Clear();
+    for (auto& [k, surface] : particleSurfaces_)
+        if (surface) SDL_FreeSurface(surface);
+    particleSurfaces_.clear();
+    for (auto& [k, surface] : particlePictures_)
+        if (surface) SDL_FreeSurface(surface);
+    particlePictures_.clear();
 }
 
 bool SdlTreePainter::Paint(const host::Element& root, const SDL_Rect& viewport, bool incremental) {
@@ -130,6 +141,7 @@ bool SdlTreePainter::Paint(const host::Element& root, const SDL_Rect& viewport, 
     if (!checking_) {
         records_.clear();
         previous_.clear();
+        hidden_ = 0;
     }
     bool retained = false;
     std::vector<SDL_Rect> areas;
@@ -141,9 +153,13 @@ bool SdlTreePainter::Paint(const host::Element& root, const SDL_Rect& viewport, 
         PushClip(view);
         pass_ = Pass::Survey;
         cursor_ = 0;
+        view_ = SDL_Rect{viewport.x, viewport.y, viewport.w, viewport.h};
+        cover_ = 0;
+        openGroups_ = 0;
         Draw(root, rect, xf, Style{});
         pass_ = Pass::Draw;
         report_.elements = records_.size();
+        HideCovered();
         retained = incremental && !previous_.empty() && Same(viewport, lastViewport_) &&
                    Same(output, lastOutput_) && Damage(areas, first);
         if (retained && areas.empty()) {
@@ -181,7 +197,7 @@ bool SdlTreePainter::Paint(const host::Element& root, const SDL_Rect& viewport, 
 
     clips_.assign(1, output);
     SDL_RenderSetClipRect(renderer_, nullptr);
-    skipBelow_ = 0;
+    skipBelow_ = hidden_;
     stopAt_ = UINT32_MAX;
     if (!retained || keepBackdrop) {
         if (covers) {
@@ -206,7 +222,7 @@ bool SdlTreePainter::Paint(const host::Element& root, const SDL_Rect& viewport, 
             backdropRecords_ = first;
             ++backdropGeneration_;
             stopAt_ = UINT32_MAX;
-            skipBelow_ = first;
+            skipBelow_ = std::max(first, hidden_);
         }
         DrawTree(root, rect, xf);
         report_.whole = true;
@@ -218,13 +234,16 @@ bool SdlTreePainter::Paint(const host::Element& root, const SDL_Rect& viewport, 
             if (backdropRecords_ > 0 && ComposeFromCache(clip)) {
                 // The fading group is mixed from the backdrop and its kept picture; only
                 // what lies above it is drawn.
-                skipBelow_ = records_[backdropRecords_].end;
+                skipBelow_ = std::max(records_[backdropRecords_].end, hidden_);
                 ++report_.fromComposite;
             } else if (backdropRecords_ > 0) {
                 SyncDirect();
                 SdlBlitter::CopyArea(frame_, backdrop_, clip);
-                skipBelow_ = backdropRecords_;
-            } else if (!covers) {
+                skipBelow_ = std::max(backdropRecords_, hidden_);
+            } else {
+                skipBelow_ = hidden_;
+            }
+            if (backdropRecords_ == 0 && !covers) {
                 FillRect(SDL_FRect{float(clip.x), float(clip.y), float(clip.w), float(clip.h)},
                          black);
             }
@@ -427,6 +446,8 @@ void SdlTreePainter::Draw(const host::Element& e, const host::Rect& r, Transform
         records_.push_back(Record{&e, m.h, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, group});
         current_ = index;
         DrawOwn(e, r, xf, st);
+        if (openGroups_ == 0 && alpha >= 1 && CoversView(e, xf.Map(r), st)) cover_ = index;
+        if (group) ++openGroups_;
     } else {
         const Record* rec = checking_ ? &records_[index] : nullptr;
         if (rec &&
@@ -458,6 +479,7 @@ void SdlTreePainter::Draw(const host::Element& e, const host::Rect& r, Transform
         if (c->Active()) Draw(*c, c->LocalRect(r), xf, st);
     if (clip) PopClip();
     if (pass_ == Pass::Survey) {
+        if (group) --openGroups_;
         Record& rec = records_[index];
         rec.end = cursor_;
         SDL_Rect reach = rec.bounds;
@@ -478,6 +500,38 @@ void SdlTreePainter::Draw(const host::Element& e, const host::Rect& r, Transform
             compositeBackdrop_ = backdropGeneration_;
         }
         SdlBlitter::Mix(frame_, below, frame_, groupArea, e.alpha);
+    }
+}
+
+bool SdlTreePainter::CoversView(const host::Element& e, const SDL_FRect& dst,
+                                const Style& st) const {
+    if (e.Type() != host::ElementType::Image || e.rotation != 0) return false;
+    auto& im = static_cast<const host::Image&>(e);
+    const bool rect = im.shape == host::Shape::Rect || im.shape == host::Shape::VerticalGradient;
+    const bool gradient = im.gradientFill || im.shape == host::Shape::VerticalGradient;
+    const bool filled = im.fillMethod == host::FillMethod::None || im.FillAmount() >= 1;
+    const bool rim = im.outlineWidth > 0 && im.outlineColor.a > 0 && im.outlineColor.a < 255;
+    if (!im.Sprite().empty() || !rect || !filled || rim || st.tint.a != 255 ||
+        im.GetColor().a != 255 || (gradient && im.color2.a != 255))
+        return false;
+    const SDL_Rect& clip = clips_.back();
+    const auto holds = [this](float x0, float y0, float x1, float y1) {
+        return x0 <= float(view_.x) && y0 <= float(view_.y) && x1 >= float(view_.x + view_.w) &&
+               y1 >= float(view_.y + view_.h);
+    };
+    return holds(dst.x, dst.y, dst.x + dst.w, dst.y + dst.h) &&
+           holds(float(clip.x), float(clip.y), float(clip.x + clip.w), float(clip.y + clip.h));
+}
+
+void SdlTreePainter::HideCovered() {
+    // Whatever is drawn before an opaque picture over the whole view never shows: it is
+    // neither drawn nor compared, so an animation under a full screen costs nothing.
+    hidden_ = cover_;
+    for (uint32_t i = 0; i < hidden_ && i < records_.size(); ++i) {
+        Record& rec = records_[i];
+        rec.look = 0;
+        rec.bounds = SDL_Rect{0, 0, 0, 0};
+        if (rec.end <= hidden_) rec.reach = SDL_Rect{0, 0, 0, 0};
     }
 }
 
@@ -581,6 +635,13 @@ void SdlTreePainter::DrawImage(const host::Image& im, const std::string& sprite,
     params.width = static_cast<int>(std::lround(r.w * xf.base));
     params.height = static_cast<int>(std::lround(r.h * xf.base));
     if (params.width <= 0 || params.height <= 0) return;
+    // Where a shape goes does not depend on its picture: the survey neither names nor
+    // builds it.
+    if (pass_ == Pass::Survey) {
+        static const SdlTextureCache::Entry kSized{};
+        return Copy(kSized, dst, st.tint, st.alpha, rotation, &center, im.fillMethod,
+                    im.FillAmount());
+    }
     params.fill = color;
     params.fill2 = im.color2;
     params.gradient = im.gradientFill || im.shape == host::Shape::VerticalGradient;
@@ -677,20 +738,32 @@ void SdlTreePainter::DrawParticles(const host::ParticleEffect& p, const host::Re
                                    const Transform& xf, const Style& st) {
     if (p.Particles().empty()) return;
     using PK = host::ParticleEffect::Kind;
+    SdlShapeRenderer::Particle shape = SdlShapeRenderer::Particle::Dot;
+    if (p.kind == PK::Money) shape = SdlShapeRenderer::Particle::Note;
+    if (p.kind == PK::Confetti) shape = SdlShapeRenderer::Particle::Square;
+    if (p.kind == PK::Sparkle) shape = SdlShapeRenderer::Particle::Star;
+    // On the software frame each particle is a drawn-ahead sprite copied in one pass; the
+    // renderer draws them elsewhere, where turning and scaling cost the hardware nothing.
+    const SDL_Surface* source = nullptr;
     SDL_Texture* tex = nullptr;
     int texW = kParticleTexture, texH = kParticleTexture;
-    if (p.kind == PK::Money && !p.sprite.empty()) tex = Picture(p.sprite, texW, texH);
-    if (!tex) {
-        SdlShapeRenderer::Particle shape = SdlShapeRenderer::Particle::Dot;
-        if (p.kind == PK::Money) shape = SdlShapeRenderer::Particle::Note;
-        if (p.kind == PK::Confetti) shape = SdlShapeRenderer::Particle::Square;
-        if (p.kind == PK::Sparkle) shape = SdlShapeRenderer::Particle::Star;
-        tex = ParticleTexture(shape);
-        texW = texH = kParticleTexture;
+    if (frame_) {
+        if (p.kind == PK::Money && !p.sprite.empty()) source = ParticlePicture(p.sprite);
+        if (!source) source = ParticleSurface(shape);
+        if (!source) return;
+        texW = source->w;
+        texH = source->h;
+    } else {
+        if (p.kind == PK::Money && !p.sprite.empty()) tex = Picture(p.sprite, texW, texH);
+        if (!tex) {
+            tex = ParticleTexture(shape);
+            texW = texH = kParticleTexture;
+        }
+        if (!tex) return;
     }
-    if (!tex) return;
-    bool glow = p.kind == PK::Firework || p.kind == PK::Sparkle;
-    SDL_SetTextureBlendMode(tex, glow ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+    const bool glow = p.kind == PK::Firework || p.kind == PK::Sparkle;
+    const bool spins = p.kind == PK::Money || p.kind == PK::Confetti;
+    if (tex) SDL_SetTextureBlendMode(tex, glow ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
     SDL_FRect box = xf.Map(r);
     for (const auto& q : p.Particles()) {
         float f = q.maxLife > 0 ? std::clamp(q.life / q.maxLife, 0.0f, 1.0f) : 0;
@@ -710,25 +783,55 @@ void SdlTreePainter::DrawParticles(const host::ParticleEffect& p, const host::Re
         if (a < 1.0f / 255) continue;
         float size = q.size * xf.scale;
         if (p.kind == PK::Sparkle) size *= 0.6f + 0.4f * fade;
+        const float cx = box.x + q.x * xf.scale, cy = box.y + q.y * xf.scale;
+        host::Color c = Multiply(q.color, st.tint);
+        const auto alpha = static_cast<uint8_t>(std::lround(a * 255));
+        if (source) {
+            const int w = SdlParticleSprites::Quantise(size);
+            int h = w;
+            if (p.kind == PK::Confetti) h = std::max(1, static_cast<int>(std::lround(w * 0.6f)));
+            if (p.kind == PK::Money)
+                h = std::max(1, static_cast<int>(std::lround(float(w) * texH / std::max(texW, 1))));
+            const int turn = spins ? SdlParticleSprites::Turn(q.angle) : 0;
+            if (pass_ == Pass::Survey) {
+                // The turned box holds the sprite, which need not be built for the survey
+                // (nor ever, when something covers it).
+                int boxW = 0, boxH = 0;
+                SdlParticleSprites::Box(w, h, turn, boxW, boxH);
+                const float x = std::round(cx - boxW * 0.5f), y = std::round(cy - boxH * 0.5f);
+                Extend(SDL_FRect{x, y, float(boxW), float(boxH)});
+                continue;
+            }
+            const SdlParticleSprites::Sprite* sprite =
+                sprites_.Get(reinterpret_cast<uintptr_t>(source), source, w, h, turn);
+            if (!sprite || !sprite->pixels) continue;
+            const int x = sprite->X(cx), y = sprite->Y(cy);
+            const SDL_Rect from{0, 0, sprite->pixels->w, sprite->pixels->h};
+            SyncDirect();
+            const host::Color tint{c.r, c.g, c.b, alpha};
+            if (glow)
+                SdlBlitter::AddTinted(frame_, sprite->pixels, from, x, y, tint, clips_.back());
+            else
+                SdlBlitter::OverTinted(frame_, sprite->pixels, from, x, y, tint, clips_.back());
+            continue;
+        }
         float w = size, h = size;
         if (p.kind == PK::Confetti) h = size * 0.6f;
         if (p.kind == PK::Money && texW > 0) h = size * texH / std::max(texW, 1);
-        SDL_FRect dst{box.x + q.x * xf.scale - w * 0.5f, box.y + q.y * xf.scale - h * 0.5f, w, h};
-        bool spins = p.kind == PK::Money || p.kind == PK::Confetti;
+        SDL_FRect dst{cx - w * 0.5f, cy - h * 0.5f, w, h};
         if (pass_ == Pass::Survey) {
             Extend(dst, spins ? float(q.angle) : 0.0f);
             continue;
         }
-        host::Color c = Multiply(q.color, st.tint);
         SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
-        SDL_SetTextureAlphaMod(tex, static_cast<uint8_t>(std::lround(a * 255)));
+        SDL_SetTextureAlphaMod(tex, alpha);
         Queued();
         if (spins)
             SDL_RenderCopyExF(renderer_, tex, nullptr, &dst, q.angle, nullptr, SDL_FLIP_NONE);
         else
             SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
     }
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
 }
 
 const SdlTextureCache::Entry* SdlTreePainter::Text(std::string_view text, host::Font font,
@@ -738,6 +841,36 @@ const SdlTextureCache::Entry* SdlTreePainter::Text(std::string_view text, host::
     if (color.a == 0) return nullptr;
     int px = std::max(4, static_cast<int>(std::lround(size)));
     int minPx = minSize > 0 ? std::max(4, static_cast<int>(std::lround(minSize))) : 0;
+    // The survey only needs a text's size: it asks the sizes it has seen before naming the
+    // texture, which costs more than the rest of surveying the label.
+    host::Fingerprint fp;
+    fp.Text(text);
+    for (int v :
+         {static_cast<int>(font), px, minPx, boxW, boxH, wrap ? 1 : 0, static_cast<int>(align)})
+        fp.Mix(uint64_t(uint32_t(v)));
+    fp.Float(lineSpacing);
+    fp.Col(color);
+    if (pass_ == Pass::Survey) {
+        auto seen = textSizes_.find(fp.h);
+        if (seen != textSizes_.end()) return &seen->second;
+    }
+    const SdlTextureCache::Entry* found =
+        TextTexture(text, font, px, minPx, boxW, boxH, wrap, align, lineSpacing, color);
+    if (found) {
+        if (textSizes_.size() >= kTextSizesKept) textSizes_.clear();
+        SdlTextureCache::Entry sized;
+        sized.width = found->width;
+        sized.height = found->height;
+        sized.extra = found->extra;
+        textSizes_[fp.h] = sized;
+    }
+    return found;
+}
+
+const SdlTextureCache::Entry* SdlTreePainter::TextTexture(std::string_view text, host::Font font,
+                                                          int px, int minPx, int boxW, int boxH,
+                                                          bool wrap, host::HAlign align,
+                                                          float lineSpacing, host::Color color) {
     char head[96];
     std::snprintf(head, sizeof head, "T%d:%d:%d:%d:%dx%d:%d:%ld:%02x%02x%02x%02x|",
                   static_cast<int>(font), px, minPx, wrap ? boxW : 0, minPx ? boxW : 0,
@@ -821,6 +954,13 @@ void SdlTreePainter::Copy(const SdlTextureCache::Entry& tex, const SDL_FRect& ds
     SDL_FRect dst = dstIn;
     SDL_Rect src{0, 0, tex.width, tex.height};
 
+    if (fill == host::FillMethod::Radial360 && amount < 1 && frame_ && tex.pixels &&
+        rotation == 0) {
+        SyncDirect();
+        SdlBlitter::OverRadial(frame_, tex.pixels, src, dst,
+                               host::Color{color.r, color.g, color.b, a}, amount, clips_.back());
+        return;
+    }
     if (fill == host::FillMethod::Radial360 && amount < 1) {
         // A fan from the centre, clockwise from the top, cut along the texture's edges:
         // the corners are fan points too, so every triangle edge is a straight cut.
@@ -870,6 +1010,14 @@ void SdlTreePainter::Copy(const SdlTextureCache::Entry& tex, const SDL_FRect& ds
                                host::Color{color.r, color.g, color.b, a}, clips_.back());
         return;
     }
+    if (frame_ && tex.pixels && rotation == 0) {
+        // A picture growing or shrinking (a pulse, a window scaling in) is stretched here
+        // too: through the renderer each such copy costs several times as much.
+        SyncDirect();
+        SdlBlitter::OverScaled(frame_, tex.pixels, src, dst,
+                               host::Color{color.r, color.g, color.b, a}, clips_.back());
+        return;
+    }
     SDL_SetTextureColorMod(t, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(t, a);
     SDL_SetTextureBlendMode(t, tex.opaque && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -908,6 +1056,25 @@ SDL_Texture* SdlTreePainter::Picture(const std::string& path, int& w, int& h) {
     w = it->second.w;
     h = it->second.h;
     return it->second.texture;
+}
+
+const SDL_Surface* SdlTreePainter::ParticleSurface(SdlShapeRenderer::Particle kind) {
+    SDL_Surface*& s = particleSurfaces_[static_cast<int>(kind)];
+    if (!s) s = SdlShapeRenderer::BuildParticle(kind, kParticleTexture);
+    return s;
+}
+
+const SDL_Surface* SdlTreePainter::ParticlePicture(const std::string& path) {
+    auto it = particlePictures_.find(path);
+    if (it == particlePictures_.end()) {
+        SDL_Surface* s = pictures_ ? pictures_(path) : nullptr;
+        SDL_Surface* argb = s ? SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+        if (s) SDL_FreeSurface(s);
+        // A missing picture is reported once and then drawn as the particle's shape.
+        if (!argb) host::Log::Warning("Screen", "picture \"" + path + "\" not found");
+        it = particlePictures_.emplace(path, argb).first;
+    }
+    return it->second;
 }
 
 SDL_Texture* SdlTreePainter::ParticleTexture(SdlShapeRenderer::Particle kind) {

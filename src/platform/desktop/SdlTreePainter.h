@@ -16,6 +16,7 @@
 
 #include "host/screen.h"
 #include "platform/desktop/SdlFontCache.h"
+#include "platform/desktop/SdlParticleSprites.h"
 #include "platform/desktop/SdlShapeRenderer.h"
 #include "platform/desktop/SdlTextLayout.h"
 #include "platform/desktop/SdlTextureCache.h"
@@ -61,6 +62,7 @@ class SdlTreePainter {
 
     const SdlTextureCache& TextCache() const { return text_; }
     const SdlTextureCache& ShapeCache() const { return shapes_; }
+    const SdlParticleSprites& ParticleSprites() const { return sprites_; }
 
  private:
     // pixel = design * scale + origin; `base` is the scale of the layout at rest (the
@@ -105,6 +107,10 @@ class SdlTreePainter {
     bool EnsureSurface(SDL_Surface*& surface);
     // Where a group at this nesting depth keeps what lay beneath it.
     SDL_Surface* GroupSurface(size_t depth);
+    // Whether `e`, drawn at `dst`, is an opaque picture over the whole view.
+    bool CoversView(const host::Element& e, const SDL_FRect& dst, const Style& st) const;
+    // Marks the records drawn before the last such picture as drawing nothing.
+    void HideCovered();
     // A fingerprint of what the subtree under record `index` draws.
     uint64_t SubtreeContent(uint32_t index) const;
     // Mixes the fading group just above the backdrop from the backdrop and the group's
@@ -122,6 +128,11 @@ class SdlTreePainter {
     const SdlTextureCache::Entry* Text(std::string_view text, host::Font font, float size,
                                        float minSize, int boxW, int boxH, bool wrap,
                                        host::HAlign align, float lineSpacing, host::Color color);
+    // The same, the sizes already whole pixels: the texture cache's side of Text.
+    const SdlTextureCache::Entry* TextTexture(std::string_view text, host::Font font, int px,
+                                              int minPx, int boxW, int boxH, bool wrap,
+                                              host::HAlign align, float lineSpacing,
+                                              host::Color color);
     // Whether the first thing drawn is an opaque picture over the whole frame, so the
     // frame need not be cleared first.
     static bool CoversFrame(const host::Element& root, const host::Rect& frame);
@@ -130,6 +141,9 @@ class SdlTreePainter {
               float amount);
     SDL_Texture* Picture(const std::string& path, int& w, int& h);
     SDL_Texture* ParticleTexture(SdlShapeRenderer::Particle kind);
+    // The straight-alpha pictures the software frame's particle sprites are drawn from.
+    const SDL_Surface* ParticleSurface(SdlShapeRenderer::Particle kind);
+    const SDL_Surface* ParticlePicture(const std::string& path);
     void PushClip(const SDL_FRect& r);
     void PopClip();
     // Renderer commands are queued; direct writes must wait until they have run.
@@ -153,6 +167,11 @@ class SdlTreePainter {
     };
     std::unordered_map<std::string, PictureEntry> picturesCache_;
     std::unordered_map<int, SDL_Texture*> particleTextures_;
+    std::unordered_map<int, SDL_Surface*> particleSurfaces_;
+    // The sizes of the texts drawn, by a fingerprint of the text and how it is laid out.
+    std::unordered_map<uint64_t, SdlTextureCache::Entry> textSizes_;
+    std::unordered_map<std::string, SDL_Surface*> particlePictures_;
+    SdlParticleSprites sprites_;
     std::vector<SDL_Rect> clips_;
     std::unordered_set<size_t> cutTexts_;
 
@@ -164,6 +183,10 @@ class SdlTreePainter {
     uint32_t skipBelow_ = 0;        // records below this are already on the frame
     uint32_t stopAt_ = UINT32_MAX;  // records from this one on are not drawn
     bool checking_ = false;         // drawing consults the records
+    SDL_Rect view_{0, 0, 0, 0};     // the viewport being surveyed
+    uint32_t cover_ = 0;            // the last record seen that covers the view
+    uint32_t hidden_ = 0;           // records below this are covered: never drawn
+    int openGroups_ = 0;            // fading groups the survey is inside
     // What lies under the element that keeps changing, so an animation above a still
     // screen costs a copy and the animation, not the screen beneath it.
     SDL_Surface* backdrop_ = nullptr;
