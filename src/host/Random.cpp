@@ -38,30 +38,40 @@ uint32_t Pcg32::Bounded(uint32_t bound) {
 }
 
 void Pcg32::DiscardBounded(uint32_t bound, uint32_t count) {
-    // Four states ahead of s are s * a^k + c_k, each one multiply from s, so the four
-    // outputs do not wait on each other.
-    const uint64_t a1 = kMultiplier;
-    const uint64_t a2 = a1 * a1;
-    const uint64_t a3 = a2 * a1;
-    const uint64_t a4 = a3 * a1;
-    const uint64_t c1 = inc_;
-    const uint64_t c2 = c1 * a1 + inc_;
-    const uint64_t c3 = c2 * a1 + inc_;
-    const uint64_t c4 = c3 * a1 + inc_;
-    while (count >= 4) {
-        const uint64_t s = state_;
+    // The states k steps ahead of s are s * a^k + c_k, each one multiply from s, so the
+    // outputs of a block do not wait on each other.
+    constexpr int kBlock = 8;
+    uint64_t mul[kBlock];
+    uint64_t add[kBlock];
+    mul[0] = 1;
+    add[0] = 0;
+    for (int k = 1; k < kBlock; ++k) {
+        mul[k] = mul[k - 1] * kMultiplier;
+        add[k] = add[k - 1] * kMultiplier + inc_;
+    }
+    const uint64_t mulBlock = mul[kBlock - 1] * kMultiplier;
+    const uint64_t addBlock = add[kBlock - 1] * kMultiplier + inc_;
+    // The state stays in a register through the blocks; only a block drawn one by one
+    // goes through state_.
+    uint64_t s = state_;
+    while (count >= kBlock) {
         // Bounded refuses only draws below (-bound) % bound, which is below bound: a block
         // with no draw below its bound is taken whole, any other is drawn one by one.
-        const bool plain = Output(s) >= bound && Output(s * a1 + c1) >= bound - 1 &&
-                           Output(s * a2 + c2) >= bound - 2 && Output(s * a3 + c3) >= bound - 3;
-        if (plain) {
-            state_ = s * a4 + c4;
+        uint32_t low = 0;
+        for (int k = 0; k < kBlock; ++k)
+            low |= static_cast<uint32_t>(Output(s * mul[k] + add[k]) <
+                                         bound - static_cast<uint32_t>(k));
+        if (low == 0) {
+            s = s * mulBlock + addBlock;
         } else {
-            for (uint32_t k = 0; k < 4; ++k) Bounded(bound - k);
+            state_ = s;
+            for (uint32_t k = 0; k < kBlock; ++k) Bounded(bound - k);
+            s = state_;
         }
-        bound -= 4;
-        count -= 4;
+        bound -= kBlock;
+        count -= kBlock;
     }
+    state_ = s;
     for (; count > 0; --count, --bound) Bounded(bound);
 }
 

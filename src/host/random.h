@@ -19,8 +19,8 @@ class Pcg32 {
     // Uniform in [0, 1].
     double UnitClosed();
     // The same draws as Bounded(bound), Bounded(bound - 1), ... `count` times, with the
-    // results thrown away; bound >= count. Several steps are taken at once, because only
-    // a rare draw that Bounded would refuse needs its result looked at.
+    // results thrown away; bound >= count. Eight steps are taken at once: only a block
+    // holding a draw that Bounded might refuse is drawn one by one.
     void DiscardBounded(uint32_t bound, uint32_t count);
 
  private:
