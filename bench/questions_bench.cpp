@@ -27,12 +27,15 @@
 
 #include "BenchFolder.h"
 #include "host/log.h"
+#include "host/random.h"
 #include "host/scene.h"
 #include "platform/desktop/SqlitePrefs.h"
 #include "platform/testing/MemoryPrefs.h"
+#include "platform/testing/ScriptedRandom.h"
 #include "platform/testing/TestHost.h"
 #include "questions/Quest.h"
 #include "questions/QuestionsHolder.h"
+#include "questions/ScanningPick.h"
 
 // --- counting allocator ---
 //
@@ -202,12 +205,18 @@ int64_t OwnSize(const QuestJson& db) {
     return bytes;
 }
 
+// The target of a load: at most this many times a plain read of the same file, in every
+// repetition of the benchmark.
+constexpr double kLoadTargetPerRaw = 15;
+
 // Reading and parsing `path` against reading it alone, interleaved in every iteration so
-// both see the same page cache and the same machine state. The reported time is the load.
+// both see the same page cache and the same machine state. The reported time is the load;
+// each repetition says whether its own load stayed within the target of its own reads.
 void LoadBesideRawRead(benchmark::State& state, const std::string& path) {
     using Clock = std::chrono::steady_clock;
     double rawSeconds = 0;
     double loadSeconds = 0;
+    double worstPerRaw = 0;
     size_t questions = 0;
     size_t bytes = 0;
     for (auto _ : state) {
@@ -235,25 +244,43 @@ void LoadBesideRawRead(benchmark::State& state, const std::string& path) {
         const double load_s = std::chrono::duration<double>(t2 - t1).count();
         rawSeconds += raw_s;
         loadSeconds += load_s;
+        if (raw_s > 0) worstPerRaw = std::max(worstPerRaw, load_s / raw_s);
         state.SetIterationTime(load_s);
     }
     const double n = static_cast<double>(state.iterations());
+    const double perRaw = rawSeconds > 0 ? loadSeconds / rawSeconds : 0;
     state.counters["questions"] = static_cast<double>(questions);
     state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
     state.counters["raw_read_us"] = rawSeconds / n * 1e6;
     state.counters["load_us"] = loadSeconds / n * 1e6;
-    state.counters["load_per_raw"] = rawSeconds > 0 ? loadSeconds / rawSeconds : 0;
+    // This repetition's loads over its own reads, and the worst single iteration.
+    state.counters["load_per_raw"] = perRaw;
+    state.counters["worst_iteration_per_raw"] = worstPerRaw;
+    state.counters["target_per_raw"] = kLoadTargetPerRaw;
+    state.counters["within_target"] = perRaw > 0 && perRaw <= kLoadTargetPerRaw ? 1 : 0;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
 
-    // Memory, once, outside the timed loop: the text is already read, so what is counted
-    // is the parse and the bank it leaves.
+    // Memory, once, outside the timed loop, on a heap trimmed first. load_peak is the heap's
+    // highest point over a whole load as the game makes it: the file's text, which the loader
+    // holds until the parse is done, the parser's buffers and the records as they grow.
+    // parse_peak is the same with the text already read, so it leaves the text out. kept is
+    // what the parsed bank holds after both are gone; records is the records' own size.
+    malloc_trim(0);
+    std::optional<QuestJson> db;
+    std::string error;
+    size_t textBytes = 0;
+    const HeapUse load = MeasureHeap([&] {
+        std::string text;
+        if (ReadFile(path, text)) db = QuestJson::Parse(text, error);
+        textBytes = text.capacity() + 1;
+    });
+    if (!db) return;
+    db.reset();
     std::string text;
     ReadFile(path, text);
-    std::string error;
-    std::optional<QuestJson> db;
     malloc_trim(0);
     const size_t before = mallinfo2().uordblks;
-    const HeapUse use = MeasureHeap([&] { db = QuestJson::Parse(text, error); });
+    const HeapUse parse = MeasureHeap([&] { db = QuestJson::Parse(text, error); });
     const size_t after = mallinfo2().uordblks;
     if (!db) return;
     const int64_t own = OwnSize(*db);
@@ -261,14 +288,33 @@ void LoadBesideRawRead(benchmark::State& state, const std::string& path) {
     state.counters["records_MB"] = static_cast<double>(own) / 1e6;
     state.counters["kept_MB"] = kept / 1e6;
     state.counters["kept_per_records"] = kept / static_cast<double>(own);
-    state.counters["peak_MB"] = static_cast<double>(use.peak) / 1e6;
-    state.counters["peak_per_records"] = static_cast<double>(use.peak) / static_cast<double>(own);
+    state.counters["text_MB"] = static_cast<double>(textBytes) / 1e6;
+    state.counters["load_peak_MB"] = static_cast<double>(load.peak) / 1e6;
+    state.counters["load_peak_per_records"] =
+        static_cast<double>(load.peak) / static_cast<double>(own);
+    state.counters["parse_peak_MB"] = static_cast<double>(parse.peak) / 1e6;
+    state.counters["parse_peak_per_records"] =
+        static_cast<double>(parse.peak) / static_cast<double>(own);
+}
+
+// The largest of the repetitions, beside the mean and the median: the target holds only if
+// it holds in the worst repetition.
+double Largest(const std::vector<double>& v) {
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+double Smallest(const std::vector<double>& v) {
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
 }
 
 void BM_LoadShippedEN(benchmark::State& state) {
     LoadBesideRawRead(state, std::string(VELQUOR_SOURCE_DATA_DIR) + "/Databases/EN.json");
 }
-BENCHMARK(BM_LoadShippedEN)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(BM_LoadShippedEN)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Repetitions(5)
+    ->ComputeStatistics("max", Largest)
+    ->ComputeStatistics("min", Smallest);
 
 void BM_LoadGenerated(benchmark::State& state) {
     LoadBesideRawRead(state, GeneratedFile(static_cast<int>(state.range(0))));
@@ -277,7 +323,10 @@ BENCHMARK(BM_LoadGenerated)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
+    ->UseManualTime()
+    ->Repetitions(5)
+    ->ComputeStatistics("max", Largest)
+    ->ComputeStatistics("min", Smallest);
 
 void BM_ParseDatabase(benchmark::State& state) {
     const std::string& text = Database();
@@ -386,6 +435,15 @@ void PickWithStoredCounters(benchmark::State& state, int count) {
         return;
     }
     t.Get().prefs = &prefs;
+    host::PcgRandom random(1);  // the game's own source
+    t.Get().random = &random;
+
+    // The first pick after a load or a change of store groups the whole bank, reading each
+    // counter once; it is timed on its own.
+    const auto buildStart = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(QuestionsHolder::_instance->GetQuestionForDifficulty(15));
+    const double firstPick =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - buildStart).count();
 
     int diff = 0;
     // Reading /proc/self/io is itself a read call or two; the back-to-back pair gives that.
@@ -401,11 +459,39 @@ void PickWithStoredCounters(benchmark::State& state, int count) {
     state.counters["per_difficulty"] = count / 15.0;
     state.counters["read_syscalls_in_loop"] =
         static_cast<double>(readsAfter - readsBefore - probeCost);
+    state.counters["first_pick_ms"] = firstPick * 1e3;
+    state.counters["target_us"] = 10;
     t.Get().prefs = t.prefs.get();
+    t.Get().random = t.random.get();
     host::Log::SetStderr(true);
 }
 
 void BM_PickStoredCounters100k(benchmark::State& state) { PickWithStoredCounters(state, 100000); }
+
+// The pick walked over the store as it is defined, one counter lookup per question of the
+// difficulty: what the index is measured against.
+void BM_ScanningPickStoredCounters100k(benchmark::State& state) {
+    host::Log::SetStderr(false);
+    std::string text;
+    std::string error;
+    std::optional<QuestJson> db;
+    if (ReadFile(GeneratedFile(100000), text)) db = QuestJson::Parse(text, error);
+    if (!db) {
+        state.SkipWithError("the generated database did not load");
+        host::Log::SetStderr(true);
+        return;
+    }
+    testing::MemoryPrefs prefs;
+    for (int i = 0; i < 100000; ++i) prefs.SetInt("quest" + std::to_string(10000 + i), 1);
+    host::PcgRandom random(1);
+    int diff = 0;
+    for (auto _ : state) {
+        auto pick = bank_test::ScanningPick(db->questions, 1 + diff++ % 15, random, prefs);
+        benchmark::DoNotOptimize(pick);
+    }
+    host::Log::SetStderr(true);
+}
+BENCHMARK(BM_ScanningPickStoredCounters100k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PickStoredCounters100k)->Unit(benchmark::kMicrosecond);
 
 void BM_PickStoredCounters100PerDifficulty(benchmark::State& state) {

@@ -2,6 +2,9 @@
 // Plain stored preferences: integers and texts by key. Values live in memory; Save()
 // writes what changed since the last save, durably, in one go.
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +15,23 @@ namespace host {
 
 class Prefs {
  public:
+    // Told the key after each write or delete of a key starting with the watched prefix,
+    // and an empty key when any value may have changed at once (the store reopened, or a
+    // test handed out its values to edit).
+    using Watcher = std::function<void(std::string_view key)>;
+
+    Prefs();
+    // A copy is another store: its own serial, and none of the original's watchers.
+    Prefs(const Prefs& other);
+    Prefs& operator=(const Prefs& other);
     virtual ~Prefs() = default;
+
+    // The watcher stays registered while the returned handle lives; dropping the handle is
+    // all it takes to stop, so a watcher may outlive the store or the store the watcher.
+    [[nodiscard]] std::shared_ptr<const Watcher> Watch(std::string prefix, Watcher watcher);
+    // Unique among the stores of this process, so a cache can tell a store from another
+    // that took its address after it was destroyed.
+    uint64_t Serial() const { return serial_; }
 
     virtual int GetInt(std::string_view key, int defaultValue = 0) const = 0;
     virtual void SetInt(std::string_view key, int value) = 0;
@@ -35,6 +54,18 @@ class Prefs {
     // Whether the values came from the disk and changes reach it; a Save() after the fault
     // clears writes what is pending. A store that keeps nothing on a disk is always fine.
     virtual StoreHealth Health() const { return {}; }
+
+ protected:
+    // Implementations call this after every change of a value (an empty key: any value).
+    void Changed(std::string_view key) const;
+
+ private:
+    struct Watch_ {
+        std::string prefix;
+        std::weak_ptr<const Watcher> watcher;
+    };
+    uint64_t serial_;
+    mutable std::vector<Watch_> watches_;
 };
 
 }  // namespace host

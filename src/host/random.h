@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 
 namespace host {
 
@@ -17,6 +18,10 @@ class Pcg32 {
     uint32_t Bounded(uint32_t bound);
     // Uniform in [0, 1].
     double UnitClosed();
+    // The same draws as Bounded(bound), Bounded(bound - 1), ... `count` times, with the
+    // results thrown away; bound >= count. Eight steps are taken at once: only a block
+    // holding a draw that Bounded might refuse is drawn one by one.
+    void DiscardBounded(uint32_t bound, uint32_t count);
 
  private:
     uint64_t state_ = 0;
@@ -31,6 +36,10 @@ class Random {
     // Uniform in [min, maxInclusive].
     virtual float Range(float min, float maxInclusive) = 0;
     virtual void Seed(uint64_t seed) = 0;
+    // The draws of a forward shuffle of `n` places, in its order: for i = 0 .. n - 1 one
+    // Range(i, n), handed to `place(i, j)` until it returns false. The draws after that
+    // are made all the same, unseen, so what follows draws as if every one was used.
+    virtual void ShuffleDraws(int n, const std::function<bool(int i, int j)>& place);
 };
 
 class PcgRandom : public Random {
@@ -39,6 +48,7 @@ class PcgRandom : public Random {
     int Range(int min, int maxExclusive) override;
     float Range(float min, float maxInclusive) override;
     void Seed(uint64_t seed) override { pcg_.Seed(seed); }
+    void ShuffleDraws(int n, const std::function<bool(int i, int j)>& place) override;
 
  private:
     Pcg32 pcg_;

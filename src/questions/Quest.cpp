@@ -7,6 +7,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -554,4 +555,31 @@ std::string QuestJson::ToJson() const {
     root["questions"] = std::move(list);
     // Broken UTF-8 in a text becomes U+FFFD instead of throwing out of a tool.
     return root.dump(4, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+namespace {
+uint64_t NextGeneration() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
+QuestJson::QuestJson() : generation_(NextGeneration()) {}
+
+QuestJson::QuestJson(const QuestJson& other)
+    : questions(other.questions), generation_(NextGeneration()) {}
+
+QuestJson::QuestJson(QuestJson&& other) noexcept
+    : questions(std::move(other.questions)), generation_(NextGeneration()) {}
+
+QuestJson& QuestJson::operator=(const QuestJson& other) {
+    if (this != &other) questions = other.questions;
+    generation_ = NextGeneration();
+    return *this;
+}
+
+QuestJson& QuestJson::operator=(QuestJson&& other) noexcept {
+    questions = std::move(other.questions);
+    generation_ = NextGeneration();
+    return *this;
 }

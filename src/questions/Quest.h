@@ -27,6 +27,17 @@ class QuestJson {
  public:
     std::vector<std::shared_ptr<Quest>> questions;
 
+    QuestJson();
+    QuestJson(const QuestJson& other);
+    QuestJson(QuestJson&& other) noexcept;
+    QuestJson& operator=(const QuestJson& other);
+    QuestJson& operator=(QuestJson&& other) noexcept;
+    ~QuestJson() = default;
+
+    // Another number for every database made or assigned, so whoever keeps something worked
+    // out of `questions` can tell that a whole new list was put in its place.
+    uint64_t Generation() const { return generation_; }
+
     // Reads a database text: an object whose "questions" member is an array of records.
     // Unknown members are ignored, a missing or mistyped number reads 0 and a missing or
     // mistyped string reads empty; the records themselves are not checked. On a text that
@@ -35,4 +46,7 @@ class QuestJson {
 
     // Indented JSON with the members of each record in field order, readable by Parse.
     std::string ToJson() const;
+
+ private:
+    uint64_t generation_;
 };

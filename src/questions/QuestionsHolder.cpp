@@ -1,8 +1,5 @@
 #include "questions/QuestionsHolder.h"
 
-#include <algorithm>
-#include <charconv>
-#include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -19,22 +16,6 @@ namespace {
 
 constexpr std::string_view kTag = "QuestionsHolder";
 
-// The name of a question's seen counter, "quest<id>". A pick reads one per question of the
-// difficulty, so it is written into a buffer on the stack rather than built as a string.
-class SeenKey {
- public:
-    explicit SeenKey(const Quest& quest) {
-        std::memcpy(text_, "quest", 5);
-        const auto done = std::to_chars(text_ + 5, text_ + sizeof(text_), quest.id);
-        size_ = static_cast<size_t>(done.ptr - text_);
-    }
-    operator std::string_view() const { return {text_, size_}; }
-
- private:
-    char text_[5 + 11];  // "quest" and the longest int32_t, "-2147483648"
-    size_t size_ = 0;
-};
-
 std::string Edition() {
     return Localisation::_instance ? Localisation::_instance->curLang : std::string("(none)");
 }
@@ -49,7 +30,6 @@ void QuestionsHolder::Awake() {
         return;
     }
     _instance = this;
-    questionsForDiff.clear();
 }
 
 void QuestionsHolder::OnEnable() {
@@ -95,7 +75,7 @@ bool QuestionsHolder::LoadQuestions() {
         return false;
     }
     questions = std::move(*parsed);
-    questionsForDiff.clear();
+    indexStale_ = true;
     host::Log::Info(kTag, "Loaded " + std::to_string(questions.questions.size()) +
                               " questions of edition " + code);
     return true;
@@ -107,10 +87,40 @@ std::shared_ptr<Quest> QuestionsHolder::GetQuestById(int32_t questId) const {
     return nullptr;
 }
 
-void QuestionsHolder::CollectDifficulty(int32_t diff) {
-    questionsForDiff.clear();
-    for (const auto& quest : questions.questions)
-        if (quest && quest->d == diff) questionsForDiff.push_back(quest);
+const SeenIndex::Difficulty* QuestionsHolder::Difficulty(int32_t diff) {
+    host::Prefs& prefs = *GetHost().prefs;
+    if (prefs.Serial() != watchedStore_) {
+        // The watcher reads the store that told it; it lives no longer than this bank.
+        watch_ = prefs.Watch("quest", [this, &prefs](std::string_view key) {
+            if (counting_ || indexStale_) return;
+            int32_t id = 0;
+            if (key.empty())
+                indexStale_ = true;
+            else if (SeenIndex::Key::Parse(key, id))
+                index_.Set(id, SeenIndex::Read(prefs, key));
+        });
+        watchedStore_ = prefs.Serial();
+        indexStale_ = true;
+    }
+    const auto& list = questions.questions;
+    if (questions.Generation() != indexedGeneration_ || list.data() != indexedList_ ||
+        list.size() != indexedSize_)
+        indexStale_ = true;
+    if (indexStale_) {
+        index_.Build(list, prefs);
+        indexedGeneration_ = questions.Generation();
+        indexedList_ = list.data();
+        indexedSize_ = list.size();
+        indexStale_ = false;
+    }
+    return index_.Find(diff);
+}
+
+void QuestionsHolder::Count(host::Prefs& prefs, const Quest& quest, int64_t seen) {
+    index_.Set(quest.id, seen);
+    counting_ = true;
+    prefs.SetInt(SeenIndex::Key(quest.id), static_cast<int>(seen));
+    counting_ = false;
 }
 
 void QuestionsHolder::ReportEmptyDifficulty(int32_t diff, const char* pick) const {
@@ -120,56 +130,37 @@ void QuestionsHolder::ReportEmptyDifficulty(int32_t diff, const char* pick) cons
 }
 
 std::shared_ptr<Quest> QuestionsHolder::GetQuestionForDifficulty(int32_t diff) {
-    CollectDifficulty(diff);
-    const int n = static_cast<int>(questionsForDiff.size());
-    if (n == 0) {
+    const SeenIndex::Difficulty* list = Difficulty(diff);
+    chosenAmong_ = list ? list->quests.size() : 0;
+    if (!list) {
         ReportEmptyDifficulty(diff, "GetQuestionForDifficulty");
         return nullptr;
     }
-    host::Random& random = *GetHost().random;
-    for (int i = 0; i < n; ++i) {
-        // A random source that strays outside [i, n) must not index past the list.
-        const int j = std::clamp(random.Range(i, n), i, n - 1);
-        std::swap(questionsForDiff[static_cast<size_t>(i)],
-                  questionsForDiff[static_cast<size_t>(j)]);
-    }
-
+    const SeenIndex::Pick pick = index_.Choose(*list, *GetHost().random);
+    // Copied out before counting: the count may regroup the list it came from.
+    std::shared_ptr<Quest> quest = list->quests[pick.place];
     host::Prefs& prefs = *GetHost().prefs;
-    int m = 0;
-    std::shared_ptr<Quest> candidate;
-    // One store lookup per question in the usual case: the sentinel default only costs a
-    // second look when the counter is absent, not a number, or really holds the sentinel.
-    constexpr int kUnset = std::numeric_limits<int>::min();
-    for (const auto& quest : questionsForDiff) {
-        const SeenKey key(*quest);
-        int v = prefs.GetInt(key, kUnset);
-        if (v == kUnset) {
-            if (!prefs.HasKey(key)) {
-                prefs.SetInt(key, 1);
-                return quest;
-            }
-            v = prefs.GetInt(key);
-        }
-        if (m == 0 || v < m) {
-            m = v;
-            candidate = quest;
-        }
+    if (pick.least == SeenIndex::kAbsent) {
+        Count(prefs, *quest, 1);
+        return quest;
     }
     // A counter at the top of the range stays there rather than wrapping round.
-    prefs.SetInt(SeenKey(*candidate), m == std::numeric_limits<int>::max() ? m : m + 1);
+    const int64_t m = pick.least;
+    Count(prefs, *quest, m == std::numeric_limits<int>::max() ? m : m + 1);
     host::Log::Debug(kTag, "Every question of difficulty " + std::to_string(diff) +
                                " has been seen in edition " + Edition());
     if (MainAnalytics::_instance) MainAnalytics::_instance->SendSeenAllQuestions(diff);
-    return candidate;
+    return quest;
 }
 
 std::shared_ptr<Quest> QuestionsHolder::GetDailyQuestionForDifficulty(int32_t diff, int32_t dayNo) {
-    CollectDifficulty(diff);
-    const int n = static_cast<int>(questionsForDiff.size());
-    if (n == 0) {
+    const SeenIndex::Difficulty* list = Difficulty(diff);
+    chosenAmong_ = list ? list->quests.size() : 0;
+    if (!list) {
         ReportEmptyDifficulty(diff, "GetDailyQuestionForDifficulty");
         return nullptr;
     }
+    const auto n = static_cast<int>(list->quests.size());
     if (dayNo < 1) {
         host::Log::Error(kTag, "GetDailyQuestionForDifficulty: day number " +
                                    std::to_string(dayNo) +
@@ -179,12 +170,12 @@ std::shared_ptr<Quest> QuestionsHolder::GetDailyQuestionForDifficulty(int32_t di
     }
     // The two branches do not join smoothly (day n gives the last, day n + 1 the second);
     // every device runs the same rule, which is all the daily challenge needs.
-    if (n >= dayNo) return questionsForDiff[static_cast<size_t>(dayNo - 1)];
-    return questionsForDiff[static_cast<size_t>(dayNo % n)];
+    if (n >= dayNo) return list->quests[static_cast<size_t>(dayNo - 1)];
+    return list->quests[static_cast<size_t>(dayNo % n)];
 }
 
 void QuestionsHolder::WriteState(nlohmann::json& out) const {
     out["questions"] = questions.questions.size();
-    out["questionsForDiff"] = questionsForDiff.size();
+    out["questionsForDiff"] = chosenAmong_;
     out["assetBunlesLoader"] = assetBunlesLoader != nullptr;
 }

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "host/component.h"
+#include "host/prefs.h"
 #include "questions/Quest.h"
+#include "questions/SeenIndex.h"
 
 class LoadAssetBundles;
 
@@ -17,8 +19,14 @@ class QuestionsHolder : public host::Component {
  public:
     static QuestionsHolder* _instance;
 
+    // Replaced by LoadQuestions or by assigning another database, which the picks notice, as
+    // they notice `questions.questions` taking another buffer or length. Whoever changes
+    // records' ids or difficulties, or puts other records in the places of the list, calls
+    // QuestionsChanged() after.
     QuestJson questions;
     LoadAssetBundles* assetBunlesLoader = nullptr;
+    // Kept for its name only: the picks are served from the seen index, so nothing fills it.
+    // The state's "questionsForDiff" is the number of questions the last pick chose among.
     std::vector<std::shared_ptr<Quest>> questionsForDiff;
 
     void Awake() override;
@@ -39,9 +47,23 @@ class QuestionsHolder : public host::Component {
     // The day's question of difficulty `diff`, the same on every device; touches no
     // counter. nullptr (logged) for an empty difficulty or a day number below 1.
     std::shared_ptr<Quest> GetDailyQuestionForDifficulty(int32_t diff, int32_t dayNo);
+    // The records of `questions` were edited in place: the next pick regroups them.
+    void QuestionsChanged() { indexStale_ = true; }
 
  private:
-    // Refills questionsForDiff with the questions of `diff` in file order.
-    void CollectDifficulty(int32_t diff);
+    // The questions of `diff` in file order, with their counters, from an index that is
+    // rebuilt when the bank, the store or its values were replaced; nullptr when none.
+    const SeenIndex::Difficulty* Difficulty(int32_t diff);
     void ReportEmptyDifficulty(int32_t diff, const char* pick) const;
+    void Count(host::Prefs& prefs, const Quest& quest, int64_t seen);
+
+    SeenIndex index_;
+    bool indexStale_ = true;
+    uint64_t indexedGeneration_ = 0;  // the database indexed, its list's buffer and length
+    const void* indexedList_ = nullptr;
+    size_t indexedSize_ = 0;
+    uint64_t watchedStore_ = 0;  // Serial() of the store watched, 0 for none
+    std::shared_ptr<const host::Prefs::Watcher> watch_;
+    bool counting_ = false;  // the store's news of our own write is already in the index
+    size_t chosenAmong_ = 0;
 };

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "host/random.h"
 #include "platform/testing/ScriptedRandom.h"
@@ -53,4 +57,60 @@ TEST(ScriptedRandom, ReplaysScriptThenFallsBackToSeededDraws) {
     EXPECT_FLOAT_EQ(s.Range(0.f, 1.f), 0.5f);
     EXPECT_EQ(s.ScriptLeft(), 0u);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(s.Range(0, 100), reference.Range(0, 100));
+}
+
+// Skipping draws in blocks must leave the stream where Bounded one by one leaves it. Bounds
+// just above 2^31 refuse almost half the draws, so blocks with a refused draw, at every
+// offset, are common here; with small bounds they are not.
+TEST(Pcg32, DiscardBoundedLeavesTheStreamWhereBoundedDoes) {
+    const std::pair<uint32_t, uint32_t> cases[] = {
+        {1, 1},
+        {3, 3},
+        {4, 4},
+        {7, 5},
+        {6667, 6667},
+        {100000, 3},
+        {2147483649u, 4001},
+        {3000000000u, 2050},
+        {4294967295u, 1000},
+    };
+    for (auto [bound, count] : cases) {
+        for (uint64_t seed : {1u, 2u, 77u}) {
+            host::Pcg32 fast(seed), slow(seed);
+            fast.DiscardBounded(bound, count);
+            for (uint32_t k = 0; k < count; ++k) slow.Bounded(bound - k);
+            EXPECT_EQ(fast.Next(), slow.Next()) << bound << " " << count << " seed " << seed;
+        }
+    }
+}
+
+// The shuffle draws are the Range(i, n) calls a shuffle makes, however early the caller
+// stops looking, on the seeded source and on any other through the default.
+TEST(PcgRandom, ShuffleDrawsAreTheRangeCallsOfAShuffle) {
+    for (int n : {1, 2, 5, 100, 6667}) {
+        for (int stopAfter : {1, 3, n}) {
+            SCOPED_TRACE("n " + std::to_string(n) + ", stop after " + std::to_string(stopAfter));
+            std::vector<int> expected;
+            host::PcgRandom plain(static_cast<uint64_t>(n));
+            for (int i = 0; i < n; ++i) {
+                const int j = plain.Range(i, n);
+                if (i < stopAfter) expected.push_back(j);
+            }
+            const int next = plain.Range(0, 1 << 30);
+
+            host::PcgRandom seeded(static_cast<uint64_t>(n));
+            testing::ScriptedRandom scripted(static_cast<uint64_t>(n));
+            for (host::Random* random :
+                 {static_cast<host::Random*>(&seeded), static_cast<host::Random*>(&scripted)}) {
+                std::vector<int> seen;
+                random->ShuffleDraws(n, [&](int i, int j) {
+                    EXPECT_EQ(i, static_cast<int>(seen.size()));
+                    seen.push_back(j);
+                    return i + 1 < stopAfter;
+                });
+                EXPECT_EQ(seen, expected);
+                EXPECT_EQ(random->Range(0, 1 << 30), next);
+            }
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 
@@ -112,7 +113,9 @@ TEST(QuestionsHolderSelection, PicksTheLeastSeenInShuffledOrder) {
         EXPECT_EQ(bank.t.random->ScriptLeft(), 0u);
         EXPECT_EQ(SeenCounters(*bank.t.prefs), c.after);
         EXPECT_EQ(log.Count(LogLevel::Debug, {"difficulty 4 has been seen"}), c.seenAll ? 1 : 0);
-        EXPECT_EQ(bank.holder().questionsForDiff.size(), 3u);
+        nlohmann::json state;
+        bank.holder().WriteState(state);
+        EXPECT_EQ(state["questionsForDiff"], 3);
     }
 }
 
@@ -137,9 +140,13 @@ TEST(QuestionsHolderSelection, ShuffleDrawsEachPlaceFromItselfToTheEnd) {
     EXPECT_EQ(recorder.calls, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}}));
     ASSERT_TRUE(picked);
     EXPECT_EQ(picked->id, 13);
-    std::vector<int32_t> order;
-    for (const auto& q : bank.holder().questionsForDiff) order.push_back(q->id);
-    EXPECT_EQ(order, (std::vector<int32_t>{13, 11, 12}));
+    // With 13 and 11 dealt twice, the third place of that order is the least seen.
+    Plant(*bank.t.prefs, {{11, 2}, {12, 1}, {13, 2}});
+    recorder.calls.clear();
+    picked = bank.holder().GetQuestionForDifficulty(4);
+    EXPECT_EQ(recorder.calls.size(), 3u);
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->id, 12);
     bank.t.Get().random = bank.t.random.get();
 }
 

@@ -5,8 +5,13 @@
 
 namespace desktop {
 
-SdlTextureCache::SdlTextureCache(SDL_Renderer* renderer, size_t budgetPixels, bool keepPixels)
-    : renderer_(renderer), budget_(budgetPixels), keepPixels_(keepPixels) {}
+SdlTextureCache::SdlTextureCache(SDL_Renderer* renderer, size_t budgetBytes, bool keepPixels)
+    : renderer_(renderer), budget_(budgetBytes), keepPixels_(keepPixels) {}
+
+size_t SdlTextureCache::BytesOf(const Entry& e) {
+    const size_t texels = static_cast<size_t>(e.width) * e.height;
+    return texels * 4 * (e.pixels ? 2 : 1);
+}
 
 void SdlTextureCache::Release(Entry& e) {
     if (e.texture) SDL_DestroyTexture(e.texture);
@@ -46,22 +51,26 @@ const SdlTextureCache::Entry* SdlTextureCache::Insert(const std::string& key, SD
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     if (auto it = map_.find(key); it != map_.end()) {
         pixels_ -= static_cast<size_t>(it->second->entry.width) * it->second->entry.height;
+        bytes_ -= BytesOf(it->second->entry);
         Release(it->second->entry);
         order_.erase(it->second);
         map_.erase(it);
     }
-    size_t px = static_cast<size_t>(e.width) * e.height;
-    EvictTo(budget_ > px ? budget_ - px : 0);
+    const size_t px = static_cast<size_t>(e.width) * e.height;
+    const size_t bytes = BytesOf(e);
+    EvictTo(budget_ > bytes ? budget_ - bytes : 0);
     order_.push_front(Node{key, e});
     map_[key] = order_.begin();
     pixels_ += px;
+    bytes_ += bytes;
     return &order_.front().entry;
 }
 
 void SdlTextureCache::EvictTo(size_t budget) {
-    while (pixels_ > budget && !order_.empty()) {
+    while (bytes_ > budget && !order_.empty()) {
         Node& last = order_.back();
         pixels_ -= static_cast<size_t>(last.entry.width) * last.entry.height;
+        bytes_ -= BytesOf(last.entry);
         Release(last.entry);
         map_.erase(last.key);
         order_.pop_back();
@@ -73,6 +82,7 @@ void SdlTextureCache::Clear() {
     order_.clear();
     map_.clear();
     pixels_ = 0;
+    bytes_ = 0;
 }
 
 }  // namespace desktop

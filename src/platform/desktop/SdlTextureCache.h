@@ -1,5 +1,5 @@
 #pragma once
-// Textures kept by key with least-recently-used eviction under a pixel budget: rendered
+// Textures kept by key with least-recently-used eviction under a memory budget: rendered
 // text and procedurally drawn shapes are built once and copied every frame after.
 
 #include <SDL.h>
@@ -22,9 +22,10 @@ class SdlTextureCache {
         SDL_Surface* pixels = nullptr;
     };
 
-    // `budgetPixels` bounds the texels kept (4 bytes each); at least one entry is always
-    // kept. With `keepPixels` each entry also keeps its picture, premultiplied.
-    SdlTextureCache(SDL_Renderer* renderer, size_t budgetPixels, bool keepPixels = false);
+    // `budgetBytes` bounds the memory the entries hold: 4 bytes a texel for the texture and
+    // as many again for a kept picture. At least one entry is always kept. With
+    // `keepPixels` each entry also keeps its picture, premultiplied.
+    SdlTextureCache(SDL_Renderer* renderer, size_t budgetBytes, bool keepPixels = false);
     ~SdlTextureCache();
     SdlTextureCache(const SdlTextureCache&) = delete;
     SdlTextureCache& operator=(const SdlTextureCache&) = delete;
@@ -37,7 +38,9 @@ class SdlTextureCache {
     void Clear();
 
     size_t Size() const { return map_.size(); }
-    size_t Pixels() const { return pixels_; }
+    size_t Pixels() const { return pixels_; }  // texels of the textures held
+    size_t Bytes() const { return bytes_; }    // what the budget counts
+    size_t Budget() const { return budget_; }
     size_t Hits() const { return hits_; }
     size_t Misses() const { return misses_; }
 
@@ -47,13 +50,14 @@ class SdlTextureCache {
         Entry entry;
     };
     void EvictTo(size_t budget);
-
+    static size_t BytesOf(const Entry& e);
     void Release(Entry& e);
 
     SDL_Renderer* renderer_;
     size_t budget_;
     bool keepPixels_;
     size_t pixels_ = 0;
+    size_t bytes_ = 0;
     size_t hits_ = 0, misses_ = 0;
     std::list<Node> order_;  // most recent first
     std::unordered_map<std::string, std::list<Node>::iterator> map_;

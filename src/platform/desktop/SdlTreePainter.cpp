@@ -14,8 +14,12 @@ namespace desktop {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr size_t kTextBudget = 24u << 20;   // texels of rendered text kept
-constexpr size_t kShapeBudget = 48u << 20;  // texels of shapes kept
+// Bytes of rendered text and of shapes kept, the pictures kept for direct drawing
+// included. The screens' shapes are a fixed set of about 83 (11 M texels, 88 MB with
+// their pictures), which must all stay or every frame redraws them; texts are new with
+// every question, and a few screens of them (a game screen shows 0.5 M texels) suffice.
+constexpr size_t kTextBudget = 12u << 20;
+constexpr size_t kShapeBudget = 96u << 20;
 constexpr int kParticleTexture = 32;
 constexpr size_t kTextSizesKept = 8192;     // text sizes the survey remembers
 constexpr size_t kSpriteBudget = 6u << 20;  // texels of drawn-ahead particle sprites kept

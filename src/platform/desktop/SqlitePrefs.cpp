@@ -164,6 +164,11 @@ SqlitePrefs::~SqlitePrefs() {
 }
 
 bool SqlitePrefs::Open(const std::string& path) {
+    // Whatever the outcome, the values are others than before: say so once they are in.
+    struct Announce {
+        const SqlitePrefs& prefs;
+        ~Announce() { prefs.Changed({}); }
+    } announce{*this};
     if (db_) {
         Flush();
         Close();
@@ -627,6 +632,7 @@ void SqlitePrefs::SetInt(std::string_view key, int value) {
         values_.emplace(std::string(key), value);
     }
     MarkDirty(key);
+    Changed(key);
 }
 
 std::string SqlitePrefs::GetString(std::string_view key, std::string_view defaultValue) const {
@@ -646,6 +652,7 @@ void SqlitePrefs::SetString(std::string_view key, std::string_view value) {
         values_.emplace(std::string(key), std::string(value));
     }
     MarkDirty(key);
+    Changed(key);
 }
 
 bool SqlitePrefs::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
@@ -662,6 +669,7 @@ void SqlitePrefs::DeleteKey(std::string_view key) {
     if (it == values_.end()) return;
     values_.erase(it);
     MarkDirty(key);
+    Changed(key);
 }
 
 bool SqlitePrefs::Save() {

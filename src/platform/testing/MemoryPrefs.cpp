@@ -17,6 +17,7 @@ void MemoryPrefs::SetInt(std::string_view key, int value) {
         values_.emplace(std::string(key), value);
     else
         it->second = value;
+    Changed(key);
 }
 
 std::string MemoryPrefs::GetString(std::string_view key, std::string_view defaultValue) const {
@@ -32,6 +33,7 @@ void MemoryPrefs::SetString(std::string_view key, std::string_view value) {
         values_.emplace(std::string(key), std::string(value));
     else
         it->second = std::string(value);
+    Changed(key);
 }
 
 bool MemoryPrefs::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
@@ -45,7 +47,9 @@ std::vector<std::string> MemoryPrefs::KeysStartingWith(std::string_view prefix) 
 
 void MemoryPrefs::DeleteKey(std::string_view key) {
     auto it = values_.find(key);
-    if (it != values_.end()) values_.erase(it);
+    if (it == values_.end()) return;
+    values_.erase(it);
+    Changed(key);
 }
 
 bool MemoryPrefs::Save() {

@@ -52,8 +52,12 @@ class MemoryPrefs : public host::Prefs {
     // Whether there are changes no successful Save() has flushed yet.
     bool HasUnsavedChanges() const { return values_ != saved_; }
 
-    // The current values, for tests to inspect or plant directly.
-    Map& Values() { return values_; }
+    // The current values, for tests to inspect or plant directly. Handing them out to edit
+    // tells the watchers that any value may change.
+    Map& Values() {
+        Changed({});
+        return values_;
+    }
     const Map& Values() const { return values_; }
     // The values as of the last successful Save(): what a restart would find.
     const Map& SavedValues() const { return saved_; }

@@ -18,6 +18,12 @@ int ScriptedRandom::Range(int min, int maxExclusive) {
     return pcg_.Range(min, maxExclusive);
 }
 
+void ScriptedRandom::ShuffleDraws(int n, const std::function<bool(int i, int j)>& place) {
+    if (!script_.empty()) return Random::ShuffleDraws(n, place);
+    draws_ += n > 0 ? n : 0;
+    pcg_.ShuffleDraws(n, place);
+}
+
 float ScriptedRandom::Range(float min, float maxInclusive) {
     ++draws_;
     if (!script_.empty()) {

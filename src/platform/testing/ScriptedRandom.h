@@ -26,6 +26,8 @@ class ScriptedRandom : public host::Random {
     int Range(int min, int maxExclusive) override;
     float Range(float min, float maxInclusive) override;
     void Seed(uint64_t seed) override { pcg_.Seed(seed); }
+    // Unscripted, the seeded source's own shuffle draws; a script first gives its values.
+    void ShuffleDraws(int n, const std::function<bool(int i, int j)>& place) override;
 
  private:
     std::deque<double> script_;
