@@ -113,6 +113,24 @@ TEST(LongText, A200000CharacterQuestionDrawsAsTheTextAtTheLimit) {
     EXPECT_EQ(warnings, 1u) << "logged once however often it is drawn";
 }
 
+// Within the character limit a text can still be hundreds of lines (a short word and a line
+// break each): its picture stops at the tallest a screen could ever show.
+TEST(LongText, AHundredsOfLinesTextMakesAPictureNoTallerThanTheLimit) {
+    std::string text;
+    while (Characters(text) + 8 <= kMax) text += "seven!\n";
+    desktop::SdlFontCache fonts({VELQUOR_GEN_DATA_DIR, VELQUOR_SOURCE_DATA_DIR});
+    TTF_Font* font = fonts.Get(host::Font::MontserratSemiBold, 48);
+    ASSERT_NE(font, nullptr);
+    SdlTextLayout::Lines lines = SdlTextLayout::Wrap(font, text, 900, 1.0f);
+    ASSERT_GT(lines.height, 2 * SdlTextLayout::kMaxRenderedHeight);
+    SDL_Surface* picture =
+        SdlTextLayout::Render(font, lines, host::HAlign::Center, {255, 255, 255, 255});
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->h, SdlTextLayout::kMaxRenderedHeight);
+    EXPECT_EQ(picture->w, lines.width);
+    SDL_FreeSurface(picture);
+}
+
 TEST(LongText, MeasuringLaysOutWhatIsDrawn) {
     std::string huge = Repeat("red planet ", 200'000);
     std::string storage;

@@ -184,12 +184,14 @@ SdlTextLayout::Lines SdlTextLayout::Wrap(TTF_Font* font, std::string_view text, 
 SDL_Surface* SdlTextLayout::Render(TTF_Font* font, const Lines& lines, host::HAlign align,
                                    host::Color color) {
     if (!font || lines.width <= 0 || lines.height <= 0) return nullptr;
+    const int height = std::min(lines.height, kMaxRenderedHeight);
     SDL_Surface* out =
-        SDL_CreateRGBSurfaceWithFormat(0, lines.width, lines.height, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_CreateRGBSurfaceWithFormat(0, lines.width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!out) return nullptr;
     SDL_FillRect(out, nullptr, 0);
     const SDL_Color white{255, 255, 255, 255};
     for (size_t i = 0; i < lines.lines.size(); ++i) {
+        if (static_cast<long>(i) * lines.lineStep >= height) break;
         if (lines.lines[i].empty()) continue;
         SDL_Surface* line = TTF_RenderUTF8_Blended(font, lines.lines[i].c_str(), white);
         if (!line) continue;

@@ -35,9 +35,13 @@ class SdlTextLayout {
     // Greedy word wrap at `wrapWidth` pixels (<= 0: only explicit line breaks); a word
     // wider than the line is broken between characters.
     static Lines Wrap(TTF_Font* font, std::string_view text, int wrapWidth, float lineSpacing);
-    // The lines as one surface in `color`, its alpha the glyph coverage. The colour is
-    // baked in because the software renderer's colour-modulated copies are several
-    // times slower than plain ones. nullptr for no text.
+    // The tallest picture of text made: more than twice the tallest screen, so lines past
+    // it could never show; a long wrapped text costs at most this much, however long.
+    static constexpr int kMaxRenderedHeight = 4096;
+    // The lines as one surface in `color`, its alpha the glyph coverage, at most
+    // kMaxRenderedHeight tall (the lines below it are left out). The colour is baked in
+    // because the software renderer's colour-modulated copies are several times slower than
+    // plain ones. nullptr for no text.
     static SDL_Surface* Render(TTF_Font* font, const Lines& lines, host::HAlign align,
                                host::Color color);
     // Upper case for the scripts the editions use (Latin, Greek, Cyrillic, Vietnamese).
