@@ -31,6 +31,7 @@
 #include "GameSceneBench.h"
 #include "game/GameLogic.h"
 #include "game/GameUI.h"
+#include "host/engine.h"
 #include "host/log.h"
 #include "platform/desktop/SdlFontCache.h"
 #include "platform/desktop/SdlScreen.h"
@@ -156,8 +157,13 @@ void OpenLadder(GameScene& g) {
 
 const std::vector<SceneState>& States() {
     static const std::vector<SceneState> states{
-        // The menu as it opens, nothing pressed.
-        {"MenuIdle", true, 120, [](GameScene&) {}, [](GameScene& g, int) { g.t.RunFrames(1); }},
+        // The menu as it opens, nothing pressed: its money notes rain and its jewel pulses.
+        {"MenuRain", false, 120, [](GameScene&) {}, [](GameScene& g, int) { g.t.RunFrames(1); }},
+        // The menu left alone past the rest time: the rain has stopped and the last notes
+        // have landed.
+        {"MenuAtRest", true, 120,
+         [](GameScene& g) { g.t.Advance(host::Engine::kAmbientRestSeconds + 12); },
+         [](GameScene& g, int) { g.t.RunFrames(1); }},
         // The first question on screen, the player thinking.
         {"QuestionIdle", true, 120, [](GameScene& g) { g.StartGame("classic"); },
          [](GameScene& g, int) { g.t.RunFrames(1); }},

@@ -38,7 +38,8 @@ out = sys.argv[1]
 rows, table, missed = [], {}, []
 
 STATES = {
-    "MenuIdle": "menu idle",
+    "MenuRain": "menu, its money notes raining and its jewel pulsing",
+    "MenuAtRest": "menu left alone past the rest time (30 s without input)",
     "QuestionIdle": "question idle",
     "RingTimer": "ring timer ticking",
     "PollOpen": "poll open, its bars climbing",

@@ -163,9 +163,11 @@ bool ReadController(const std::string& name, const nlohmann::json& j, AnimatorCo
 // in). A subtree beneath the cover or inside a transparent element waits where it is.
 // `onPath` is the element's place on the way from the root to the cover, or null once the
 // walk has left that way (where nothing more is beneath it).
+// `held`: the walk is inside ambient decoration while the game rests; its animators wait,
+// its particles (no longer emitting) finish their flight.
 template <class AnimatorFn, class ParticleFn>
 bool Walk(Element& e, const Element* const* onPath, const Element* const* pathEnd,
-          AnimatorFn& onAnimator, ParticleFn& onParticles) {
+          AnimatorFn& onAnimator, ParticleFn& onParticles, bool resting, bool held) {
     if (e.Type() == ElementType::ParticleEffect && onParticles(static_cast<ParticleEffect&>(e)))
         return true;
     // The child on the way to the cover: those before it are painted beneath it.
@@ -177,22 +179,34 @@ bool Walk(Element& e, const Element* const* onPath, const Element* const* pathEn
         const bool toward = &c == towardCover;
         if (toward) beneath = false;
         if (beneath) continue;
-        if (Animator* a = c.GetAnimator(); a && onAnimator(*a)) return true;
+        const bool holds = held || (resting && c.ambient);
+        if (Animator* a = c.GetAnimator(); a && !holds && onAnimator(*a)) return true;
         if (c.Active() && c.alpha > kTransparent &&
-            Walk(c, toward ? onPath + 1 : nullptr, pathEnd, onAnimator, onParticles))
+            Walk(c, toward ? onPath + 1 : nullptr, pathEnd, onAnimator, onParticles, resting,
+                 holds))
             return true;
     }
     return false;
 }
 
 template <class AnimatorFn, class ParticleFn>
-bool WalkTree(Element& root, AnimatorFn& onAnimator, ParticleFn& onParticles) {
-    if (Animator* a = root.GetAnimator(); a && onAnimator(*a)) return true;
+bool WalkTree(Element& root, AnimatorFn& onAnimator, ParticleFn& onParticles, bool resting) {
+    const bool held = resting && root.ambient;
+    if (Animator* a = root.GetAnimator(); a && !held && onAnimator(*a)) return true;
     if (!root.Active()) return false;
     const Visibility seen(root);
     const std::vector<const Element*>& path = seen.Path();
     const Element* const* begin = path.empty() ? nullptr : path.data();
-    return Walk(root, begin, begin ? begin + path.size() : nullptr, onAnimator, onParticles);
+    return Walk(root, begin, begin ? begin + path.size() : nullptr, onAnimator, onParticles,
+                resting, held);
+}
+
+// Every particle effect inside ambient decoration, shown or not.
+void CollectAmbientParticles(Element& e, bool inside, std::vector<ParticleEffect*>& out) {
+    inside = inside || e.ambient;
+    if (inside && e.Type() == ElementType::ParticleEffect)
+        out.push_back(static_cast<ParticleEffect*>(&e));
+    for (auto& c : e.Children()) CollectAmbientParticles(*c, inside, out);
 }
 
 }  // namespace
@@ -477,7 +491,13 @@ void Animator::Update(float dt) {
     Pose::Lerp(start_, target_pose_, ApplyEase(s.ease, t)).ApplyTo(*target_);
 }
 
-bool AnimateTree(Element& root, float dt) {
+std::vector<ParticleEffect*> AmbientParticles(Element& root) {
+    std::vector<ParticleEffect*> out;
+    CollectAmbientParticles(root, false, out);
+    return out;
+}
+
+bool AnimateTree(Element& root, float dt, bool resting) {
     bool moving = false;
     auto animate = [&](Animator& a) {
         a.Update(dt);
@@ -489,14 +509,14 @@ bool AnimateTree(Element& root, float dt) {
         moving = moving || p.IsPlaying();
         return false;
     };
-    WalkTree(root, animate, simulate);
+    WalkTree(root, animate, simulate, resting);
     return moving;
 }
 
-bool TreeMoving(Element& root) {
+bool TreeMoving(Element& root, bool resting) {
     auto animating = [](Animator& a) { return a.Animating(); };
     auto playing = [](ParticleEffect& p) { return p.IsPlaying(); };
-    return WalkTree(root, animating, playing);
+    return WalkTree(root, animating, playing, resting);
 }
 
 }  // namespace host

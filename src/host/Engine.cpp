@@ -10,6 +10,7 @@
 #include "host/log.h"
 #include "host/prefs.h"
 #include "host/secure_prefs.h"
+#include "host/settings.h"
 
 namespace host {
 
@@ -62,7 +63,11 @@ InputField* Focused(Element& e) {
 }
 }  // namespace
 
-Engine::Engine(Host& host) : host_(host) { host_.engine = this; }
+Engine::Engine(Host& host) : host_(host) {
+    host_.engine = this;
+    if (host_.settings)
+        restAfter_ = host_.settings->GetDouble("frames.ambientRestSeconds", kAmbientRestSeconds);
+}
 
 Engine::~Engine() { Shutdown(); }
 
@@ -93,6 +98,9 @@ void Engine::SwitchScene() {
     }
     // Actions belong to the scene whose components registered them: none may outlive it.
     actions_.clear();
+    restStopped_.clear();
+    resting_ = false;
+    NoteInput();
     injected_.clear();
     pressedElement_ = nullptr;
     auto scene = std::make_unique<Scene>(name, *this);
@@ -353,6 +361,7 @@ bool Engine::Frame() {
     events_.insert(events_.end(), injected_.begin(), injected_.end());
     injected_.clear();
     for (const InputEvent& e : events_) Dispatch(e);
+    UpdateRest();
 
     if (scene_) scene_->StartPending();
     for (size_t i = 0; i < persistent_.size(); ++i) {
@@ -367,7 +376,7 @@ bool Engine::Frame() {
     float dt = host_.clock->DeltaTime();
     if (rested_) dt = std::min(dt, kFirstStep);
     rested_ = false;
-    if (scene_) AnimateTree(scene_->Root(), dt);
+    if (scene_) AnimateTree(scene_->Root(), dt, resting_);
     lastDrew_ = drawEveryFrame_ && Draw();
     host_.scheduler->RunEndOfFramePhase();
 
@@ -385,13 +394,41 @@ bool Engine::Frame() {
     return !(host_.app && host_.app->QuitRequested());
 }
 
+void Engine::NoteInput() {
+    if (host_.clock) lastInput_ = host_.clock->RealTime();
+}
+
+void Engine::UpdateRest() {
+    bool touched = false;
+    for (const InputEvent& e : events_)
+        touched =
+            touched || (e.type != InputEvent::Type::Resize && e.type != InputEvent::Type::Pause);
+    if (touched) NoteInput();
+    if (resting_ && touched) {
+        // Awake: the rain comes again from where the stopped effects were.
+        for (ParticleEffect* p : restStopped_) p->Play();
+        restStopped_.clear();
+        resting_ = false;
+        MarkDrawDirty();
+        return;
+    }
+    if (resting_ || restAfter_ <= 0 || !scene_ || !host_.clock) return;
+    if (host_.clock->RealTime() - lastInput_ < restAfter_) return;
+    resting_ = true;
+    for (ParticleEffect* p : AmbientParticles(scene_->Root()))
+        if (p->IsEmitting()) {
+            p->Stop();
+            restStopped_.push_back(p);
+        }
+}
+
 double Engine::SecondsUntilNeeded() const {
     if (shutDown_) return kLongestSleep;
     if (!injected_.empty() || !pendingScene_.empty()) return 0;
     if (scene_) {
         for (Component* c : scene_->Components())
             if (c->awoken_ && c->enabled_ && !c->started_) return 0;
-        if (TreeMoving(scene_->Root())) return 0;
+        if (TreeMoving(scene_->Root(), resting_)) return 0;
     }
     double sleep = std::min(kLongestSleep, host_.scheduler->SecondsUntilDue());
     if (host_.http && host_.http->Pending() > 0) sleep = std::min(sleep, kRequestPoll);

@@ -436,7 +436,9 @@ bool ApplyFields(Element& e, const json& j, const AnimatorLibrary* animators, bo
             bool on = true;
             ok = ReadBool(v, on);
             if (ok) e.SetActive(on);
-        } else if (key == "alpha")
+        } else if (key == "ambient")
+            ok = ReadBool(v, e.ambient);
+        else if (key == "alpha")
             ok = ReadFloat(v, e.alpha);
         else if (key == "scale")
             ok = ReadFloat(v, e.scale);

@@ -152,9 +152,12 @@ class Animator {
 // One frame of animation for a tree: every animator whose parent is shown (so a trigger
 // can bring an inactive window in), and every particle effect that is shown. What lies
 // beneath an opaque screen or inside a transparent element is not seen and waits (see
-// host/visibility.h). Returns whether anything seen is still moving.
-bool AnimateTree(Element& root, float dt);
+// host/visibility.h). While `resting`, the animators of ambient decoration wait too.
+// Returns whether anything seen is still moving.
+bool AnimateTree(Element& root, float dt, bool resting = false);
 // Whether anything AnimateTree would move is moving: a tween, a loop, live particles.
-bool TreeMoving(Element& root);
+bool TreeMoving(Element& root, bool resting = false);
+// The particle effects inside ambient decoration.
+std::vector<ParticleEffect*> AmbientParticles(Element& root);
 
 }  // namespace host

@@ -81,6 +81,11 @@ class Engine {
     // earliest timed wait, at most kLongestSleep, so the services polled beside the
     // frames (and a request under way, kRequestPoll) are still heard from.
     double SecondsUntilNeeded() const;
+    // Without input for this long (the setting "frames.ambientRestSeconds", 0 never), the
+    // scene's ambient decoration rests: its animations hold and its particles stop coming,
+    // so a screen left alone stops drawing. Any input wakes it.
+    static constexpr double kAmbientRestSeconds = 30;
+    bool Resting() const { return resting_; }
     static constexpr double kLongestSleep = 0.25;
     static constexpr double kRequestPoll = 1.0 / 30;
     // Told by a frame loop that slept before the next frame: that frame's time is the
@@ -115,6 +120,13 @@ class Engine {
     bool drawEveryFrame_ = true;
     bool lastDrew_ = false;
     bool rested_ = false;
+    // Ambient rest: when input last came (real time), and the effects stopped for the rest.
+    void NoteInput();
+    void UpdateRest();
+    double restAfter_ = kAmbientRestSeconds;
+    double lastInput_ = 0;
+    bool resting_ = false;
+    std::vector<ParticleEffect*> restStopped_;
     uint64_t frames_ = 0;
     friend class Scene;
 };

@@ -153,6 +153,9 @@ class Element {
     float rotation = 0;              // degrees, about the pivot
     Color tint{255, 255, 255, 255};  // multiplies the colours of this subtree (animations)
     bool blocksInput = false;        // a full-window panel that swallows taps (modal windows)
+    // Decoration that may rest (its animations held, its particles let die out) once nobody
+    // has touched the game for a while: the menu's money rain and its jewel's pulse.
+    bool ambient = false;
     float EffectiveAlpha() const;
 
     Animator* GetAnimator() const { return animator_.get(); }

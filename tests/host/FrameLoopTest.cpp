@@ -171,3 +171,55 @@ TEST(Engine, SecondsUntilNeededNamesTheEarliestReason) {
 }
 
 }  // namespace
+
+// A menu left alone: its ambient money rain and pulsing jewel rest once nobody has touched the
+// game for the rest time, so the loop sleeps; other animations go on; a tap wakes the rain.
+TEST(FrameLoop, AmbientDecorationRestsWithoutInputAndWakesOnATap) {
+    testing::TestHost t;
+    host::ParticleEffect* rain = nullptr;
+    host::Element* jewel = nullptr;
+    host::Element* window = nullptr;
+    host::Button* button = nullptr;
+    t.NewScene("Menu", [&](host::Scene& scene) {
+        rain = &scene.Root().Add<host::ParticleEffect>("moneyParticles");
+        rain->ambient = true;
+        rain->rate = 2;
+        rain->lifetime = 3;
+        rain->duration = 0;  // for ever, as the menu's
+        rain->Play();
+        jewel = &scene.Root().Add<host::Element>("jewel");
+        jewel->ambient = true;
+        jewel->SetAnimator(std::make_unique<host::Animator>(Fade()));
+        window = &scene.Root().Add<host::Element>("window");
+        window->SetAnimator(std::make_unique<host::Animator>(Fade()));
+        button = &scene.Root().Add<host::Button>("open");
+        button->size = {200, 200};
+    });
+    t.RunFrames(2);
+    t.Advance(host::Engine::kAmbientRestSeconds - 1);
+    EXPECT_FALSE(t.Engine().Resting());
+    EXPECT_TRUE(rain->IsEmitting());
+
+    t.Advance(1.5);
+    ASSERT_TRUE(t.Engine().Resting());
+    EXPECT_FALSE(rain->IsEmitting()) << "the rain stops coming";
+    jewel->GetAnimator()->SetTrigger("Show");
+    window->GetAnimator()->SetTrigger("Show");
+    t.Advance(0.25);
+    EXPECT_EQ(jewel->alpha, 0) << "the ambient animation holds where it was";
+    EXPECT_GT(window->alpha, 0) << "what is not decoration goes on";
+    t.Advance(rain->lifetime + 1);
+    EXPECT_FALSE(rain->IsPlaying()) << "the notes in flight have landed";
+    EXPECT_GT(t.Engine().SecondsUntilNeeded(), 0) << "nothing moves: the loop may sleep";
+    EXPECT_EQ(FrameLoop(t.Engine(), &t.clock, false).RunFor(10).drawn, 0);
+
+    host::InputEvent tap;
+    tap.type = host::InputEvent::Type::PointerDown;
+    tap.x = tap.y = 50;
+    t.Engine().Inject(tap);
+    t.RunFrames(1);
+    EXPECT_FALSE(t.Engine().Resting());
+    EXPECT_TRUE(rain->IsEmitting()) << "a tap wakes the rain";
+    t.Advance(0.1);
+    EXPECT_GT(jewel->alpha, 0) << "and the jewel's animation goes on";
+}
