@@ -64,6 +64,11 @@ const RecordComments& CommentsFor(std::string_view context) {
 
 bool ValidRightAnswer(int c) { return c >= 1 && c <= 4; }
 
+bool Unanswerable(const Quest& quest) { return !ValidRightAnswer(quest.c) || quest.q.empty(); }
+
+// How many picks are made for a record in place of one that cannot be answered.
+constexpr int kReplaceTries = 8;
+
 int Draw(host::Random& random, int min, int maxExclusive) {
     if (maxExclusive <= min) return min;
     // A scripted source may hand back anything; keep the draw inside its range.
@@ -278,6 +283,20 @@ void GameLogic::ChooseQuestion() {
                                    "\"; the game cannot go on");
         EndWithoutQuestion();
         return;
+    }
+    // A record nobody can answer right (no right answer among the four, or no question) is
+    // reported above and another of the difficulty dealt in its place, the least seen; a bank
+    // with nothing else of that difficulty plays it as it is.
+    for (int tries = 0; Unanswerable(*quest) && tries < kReplaceTries; ++tries) {
+        std::shared_ptr<Quest> other = bank->GetQuestionForDifficulty(questionNo);
+        if (!other) break;
+        // The broken one may still be among the least seen: each deal counts it once more.
+        if (other == quest || other->id == quest->id) continue;
+        host::Log::Warning(kTag, "question " + std::to_string(quest->id) +
+                                     " cannot be answered; question " + std::to_string(other->id) +
+                                     " is dealt in its place");
+        CheckRecord(other.get(), "load");
+        quest = std::move(other);
     }
     currentQuestion = std::move(quest);
     if (multiplayer) mpLogic->SendQuestionNo(currentQuestion->id, currentQuestion->d);

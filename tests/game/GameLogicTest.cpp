@@ -330,6 +330,37 @@ TEST(GameLogicDealing, BrokenRecordsAreReportedOnceAndStillPlayed) {
     }
 }
 
+// A record no one can answer right is reported and, when the difficulty has another, replaced
+// by it before the player sees it; the game then plays the sound one.
+TEST(GameLogicDealing, AnUnanswerableRecordIsReplacedByAnotherOfItsDifficulty) {
+    struct Case {
+        const char* mode;
+        void (*spoil)(Quest&);
+    } cases[] = {
+        {"classic", [](Quest& q) { q.c = 7; }},
+        {"classic", [](Quest& q) { q.c = 0; }},
+        {"classic", [](Quest& q) { q.q.clear(); }},
+        {"time", [](Quest& q) { q.c = -3; }},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.mode);
+        GameScene g(2);
+        tc.spoil(*g.bank->questions.questions[0]);  // id 100, never dealt: picked first
+        g.t.prefs->SetInt("quest101", 3);           // the sound one, seen before
+        game_test::LogLines log;
+        g.Start(tc.mode);
+        g.t.RunFrames(2);
+        EXPECT_EQ(g.Reports().size(), 1u) << "the broken record is reported once";
+        EXPECT_EQ(g.logic->curQuestId, 101);
+        EXPECT_TRUE(g.logic->answerNow);
+        EXPECT_GE(g.logic->correctAnswer, 1);
+        EXPECT_TRUE(log.Has({"question 100 cannot be answered; question 101 is dealt"}));
+        g.AnswerRight();
+        g.t.Advance(8);
+        EXPECT_EQ(g.logic->passedQuestion, 1) << "and it is answered right";
+    }
+}
+
 TEST(GameLogicDealing, AnEmptyDifficultyEndsTheGameCleanly) {
     struct Case {
         const char* mode;
