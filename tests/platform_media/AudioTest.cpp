@@ -310,7 +310,9 @@ TEST_F(SdlMixer, OneMixerPerProcess) {
     LogRecorder log;
     desktop::SdlAudio second;
     EXPECT_FALSE(second.HasDevice());
-    EXPECT_EQ(log.CountExact(host::LogLevel::Warning, "[Audio] no audio device: running silent"),
+    EXPECT_EQ(log.CountExact(host::LogLevel::Info,
+                             "[Audio] no audio device (another mixer is already open in this "
+                             "process): running silent"),
               1);
     // The first keeps its device.
     auto s = audio->CreateSource();
@@ -346,7 +348,8 @@ TEST(SilentAudio, SaysSoOnceAndWorksWithoutADevice) {
     now += 2;
     EXPECT_FALSE(source->IsPlaying());
     EXPECT_EQ(audio.SoundingChannels(), 0);
-    EXPECT_EQ(log.CountExact(host::LogLevel::Warning, "[Audio] no audio device: running silent"),
+    EXPECT_EQ(log.CountExact(host::LogLevel::Info,
+                             "[Audio] no audio device (silent play was asked for): running silent"),
               1);
 }
 
