@@ -343,10 +343,14 @@ void GameUI::Refresh() {
         styles_.Apply(el.timerImage, ring);
         styles_.Apply(el.timerText, ring + "Text");
     }
-    SetShown(el.timeUpBanner, tension.Current() == TimerTension::State::TimeUp);
+    // "Time's up!" takes the place of the question's answer rate.
+    const bool timeUp = tension.Current() == TimerTension::State::TimeUp;
+    SetShown(el.timeUpBanner, timeUp);
+    SetShown(el.rightAnswersPercent[0], !timeUp);
     SetText(el.insuranceText, insuranceText);
 
-    SetShown(el.lifelinesRow, lifeLinesShown);
+    // The end bar takes the lifelines' place after a miss: they are not left tappable beneath.
+    SetShown(el.lifelinesRow, lifeLinesShown && !endButtons.endButtonsShown);
     for (size_t i = 0; i < lifelines.size(); ++i) {
         SetUsable(el.lifelines[i].button, lifelines[i].interactable);
         SetShown(el.lifelines[i].noSign, lifelines[i].usedMark);
