@@ -116,7 +116,24 @@ TEST(GameScreenLayout, NoTwoControlsOverlapInAnyStateOrEdition) {
     // Each step leaves the screen in a state a player sees, from the one before it.
     const Step steps[] = {
         {"a question", [](Screen&) {}},
-        {"fifty-fifty used", [](Screen& g) { g.logic->UseHintFiftyFifty(); }},
+        {"the audience poll",
+         [](Screen& g) {
+             g.logic->UseHintZal();
+             g.t.Advance(14.0);  // the bars climb a step a frame before its button shows
+         }},
+        {"call a friend",
+         [](Screen& g) {
+             g.ui->HideZal();
+             g.t.Advance(1.0);
+             g.logic->UseHintCall();
+             g.t.Advance(4.0);
+         }},
+        {"fifty-fifty used",
+         [](Screen& g) {
+             g.ui->HideCall();
+             g.t.Advance(1.0);
+             g.logic->UseHintFiftyFifty();
+         }},
         {"the ladder after a right answer",
          [](Screen& g) {
              g.t.prefs->SetInt("progressAnimation", 1);
