@@ -173,6 +173,11 @@ void SoundControl::PlayOutOfTime() {
     if (soundOn) OneShot(gameSource.get(), outTimeSound, true);
 }
 
+void SoundControl::PlayLastSeconds() {
+    Record("PlayLastSeconds");
+    if (soundOn) OneShot(clickSource.get(), clickClip, false);
+}
+
 void SoundControl::PlayHint() {
     Record("PlayHint");
     if (soundOn) OneShot(hintSource.get(), hintSound, false);

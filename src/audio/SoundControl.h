@@ -86,6 +86,9 @@ class SoundControl : public host::Component {
     void PlayFinalWin();
     void PlayWrong();
     void PlayOutOfTime();
+    // One tick of the answer clock's last seconds: the click clip, on its own source so the
+    // question bed and the answer sounds play on under it.
+    void PlayLastSeconds();
     void PlayHint();
     void PlayHint50x50();
     void PlayHintZal();

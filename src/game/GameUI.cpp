@@ -20,6 +20,8 @@
 namespace {
 
 constexpr std::string_view kTag = "GameUI";
+// How long a big win's card has the screen before a level-up alert of the same game end.
+constexpr float kBigWinAloneSeconds = 3.5f;
 
 using view_writes::Localised;
 using view_writes::SetEffect;
@@ -77,19 +79,13 @@ constexpr std::pair<const char*, const char*> kLocalisedLabels[] = {
     {"badQuestHint", "whatsWrong"},
     {"badQuestSendText", "send"},
     {"badQuestCloseText", "closeLabel"},
-    {"insuranceText", "insuranceQuest"},
     {"insuranceYesText", "yesLabel"},
     {"insuranceNoText", "noLabel"},
     {"takeMoneyYesText", "yesLabel"},
     {"takeMoneyNoText", "noLabel"},
     {"tutorialTitle", "howToPlayTitle"},
-    {"tutorialRulesText1", "rulesText1"},
-    {"tutorialRulesText2", "rulesText2"},
-    {"tutorialRulesText3", "rulesText3"},
-    {"tutorialRulesText4", "rulesText4"},
-    {"tutorialRulesText5", "rulesText5"},
-    {"tutorialRulesText6", "rulesText6"},
     {"tutorialCloseText", "closeLabel"},
+    {"timeUpText", "timeUp"},
     {"dailyTitle", "dailyChallenge"},
     {"replayText", "newGame"},
     {"ladderTitle", "money"},
@@ -147,6 +143,10 @@ void GameUI::Bind(host::Binder& b) {
         a.brainoiObj = b.Bind<host::Element>(n + "BrainoiObj");
         a.avatarObj = b.Bind<host::Element>(n + "AvatarObj");
         a.avatarImage = b.Bind<host::Image>(n + "AvatarImage");
+        a.mark = b.Bind<host::Element>(n + "Mark");
+        a.tick = b.Bind<host::Element>(n + "Tick");
+        a.cross = b.Bind<host::Element>(n + "Cross");
+        a.lock = b.Bind<host::Element>(n + "Lock");
     }
     static constexpr std::pair<const char*, const char*> kSlots[] = {
         {"fiftyButton", "Fifty"},
@@ -178,12 +178,14 @@ void GameUI::Bind(host::Binder& b) {
     el.timerImage = b.Bind<host::Image>("timerImage");
     el.timerText = b.Bind<host::Label>("timerText");
     el.multiplayerTimerObj = b.Bind<host::Element>("multiplayerTimerObj");
+    el.timeUpBanner = b.Bind<host::Element>("timeUpBanner");
     endButtons.Bind(b);
     takeMoney.Bind(b);
     ladder.Bind(b);
     result.Bind(b);
     badQuestion.Bind(b);
     el.insurancePopup = b.BindAnimator("insurancePopup");
+    el.insuranceText = b.Bind<host::Label>("insuranceText");
     tutorial.Bind(b);
     el.dailyChallengeNotice = b.BindAnimator("dailyChallengeNotice");
     el.dailyRulesText = b.Bind<host::Label>("dailyRulesText");
@@ -195,6 +197,7 @@ void GameUI::Bind(host::Binder& b) {
     if (el.root) CollectLabels(*el.root, el.labels);
     drawnPicture_ = {};
     drawnPercentYellow_ = {};
+    drawnTension_.reset();
     LoadLangValues();
     Refresh();
 }
@@ -229,6 +232,9 @@ void GameUI::RegisterActions(host::Engine& engine) {
     plain("HideZal", &GameUI::HideZal);
     plain("HideCall", &GameUI::HideCall);
     plain("HideWin", &GameUI::HideWin);
+    engine.RegisterAction("GameUI.TurnTutorialPage", [this](const Args& a) {
+        TurnTutorialPage(!a.empty() && a[0].rfind('-', 0) == 0 ? -1 : 1);
+    });
     withFlag("ShowTutorial", &GameUI::ShowTutorial);
     withFlag("ShowBadQuestionAlert", &GameUI::ShowBadQuestionAlert);
     withFlag("ShowDailyChallengeNotice", &GameUI::ShowDailyChallengeNotice);
@@ -254,6 +260,7 @@ void GameUI::LoadLangValues() {
     const host::Font face = loc.GetLabelFont();
     const bool lato = face == host::Font::LatoBold || face == host::Font::LatoRegular;
     badQuestion.LoadLangValues(loc, lato);
+    tutorial.LoadRules(loc);
     for (host::Label* l : elements.labels) {
         if (lato && l->font == host::Font::MontserratSemiBold) l->font = host::Font::LatoBold;
         if (lato && l->font == host::Font::MontserratMedium) l->font = host::Font::LatoRegular;
@@ -282,6 +289,13 @@ void GameUI::DrawAnswer(size_t i) {
         }
         SetUsable(&b, a.interactable);
     }
+    const bool right = a.picture == AnswerPicture::Win;
+    const bool wrong = a.picture == AnswerPicture::Loose || a.picture == AnswerPicture::Wrong;
+    const bool waiting = a.picture == AnswerPicture::Pressed;
+    SetShown(el.mark, right || wrong || waiting);
+    SetShown(el.tick, right);
+    SetShown(el.cross, wrong);
+    SetShown(el.lock, waiting);
     if (el.animator && !a.animation.empty() && el.animator->CurrentState() != a.animation)
         el.animator->SetTrigger(a.animation);
     // The poll's badges appear once its bars have finished climbing.
@@ -323,8 +337,20 @@ void GameUI::Refresh() {
     SetShown(el.scorePill, !multiplayerPanelShown);
     SetText(el.timerText, timerText);
     if (el.timerImage) el.timerImage->SetFillAmount(timerFill);
+    if (drawnTension_ != tension.Current()) {
+        drawnTension_ = tension.Current();
+        const std::string ring(TimerTension::RingStyle(tension.Current()));
+        styles_.Apply(el.timerImage, ring);
+        styles_.Apply(el.timerText, ring + "Text");
+    }
+    // "Time's up!" takes the place of the question's answer rate.
+    const bool timeUp = tension.Current() == TimerTension::State::TimeUp;
+    SetShown(el.timeUpBanner, timeUp);
+    SetShown(el.rightAnswersPercent[0], !timeUp);
+    SetText(el.insuranceText, insuranceText);
 
-    SetShown(el.lifelinesRow, lifeLinesShown);
+    // The end bar takes the lifelines' place after a miss: they are not left tappable beneath.
+    SetShown(el.lifelinesRow, lifeLinesShown && !endButtons.endButtonsShown);
     for (size_t i = 0; i < lifelines.size(); ++i) {
         SetUsable(el.lifelines[i].button, lifelines[i].interactable);
         SetShown(el.lifelines[i].noSign, lifelines[i].usedMark);
@@ -411,6 +437,7 @@ void GameUI::ShowQuestion(const std::string& question, const std::string& answer
                           const std::string& answer4) {
     questionText = question;
     poll.questionText = question;
+    tension.Reset();
     answers[0].text = answer1;
     answers[1].text = answer2;
     answers[2].text = answer3;
@@ -481,12 +508,14 @@ void GameUI::ShowMenuMoneyButtons(bool show) {
 }
 
 void GameUI::SetTimer(int seconds, int allSeconds) {
+    if (tension.Update(seconds) && soundScript) soundScript->PlayLastSeconds();
     timerText = std::to_string(seconds);
     timerFill = allSeconds > 0 ? static_cast<float>(seconds) / static_cast<float>(allSeconds) : 0;
     Refresh();
 }
 
 void GameUI::SetUnlimitedTimer() {
+    tension.Reset();
     timerText = "\u221E";
     timerFill = 1.0f;
     Refresh();
@@ -728,12 +757,32 @@ void GameUI::HideAllWindows() {
 }
 
 void GameUI::ShowWin(bool loose, int32_t wonMoney, bool fireworks, bool multiplayer) {
+    // A big win is the top prize or a safe haven's amount: the rungs the ladder marks.
+    ResultWindow::BigWin big = ResultWindow::BigWin::None;
+    if (!loose && !multiplayer) {
+        const bool twelve = logicScript.TwelveRungs();
+        const int last = logicScript.LastRung();
+        if (wonMoney == logicScript.GetMoneyForQuestion(last)) {
+            big = ResultWindow::BigWin::TopPrize;
+        } else {
+            for (int haven : twelve ? std::array<int, 2>{2, 7} : std::array<int, 2>{5, 10})
+                if (wonMoney == logicScript.GetMoneyForQuestion(haven))
+                    big = ResultWindow::BigWin::SafeHaven;
+        }
+    }
     result.Show(loose, wonMoney, fireworks, !multiplayer && logicScript.gameMode != "daily",
-                *GetHost().random, *soundScript);
+                *GetHost().random, *soundScript, big);
+    if (big != ResultWindow::BigWin::None) {
+        // The level-up alert of the same game end waits until the card has had its moment.
+        stats.HoldLevelAlert();
+        Invoke("ReleaseLevelAlert", kBigWinAloneSeconds, [this] { stats.ReleaseLevelAlert(); });
+    }
     Refresh();
 }
 
 void GameUI::HideWin() {
+    CancelInvoke("ReleaseLevelAlert");
+    stats.ReleaseLevelAlert();
     ShowMenuMoneyButtons(true);
     result.Hide();
     Refresh();
@@ -765,10 +814,21 @@ void GameUI::ShowDailyChallengeNotice(bool show) {
 
 void GameUI::ShowInsurancePopup(bool show) {
     insurancePopupShown = show;
+    if (show) {
+        // The question names the answer it would lock in, so a slip of the finger shows.
+        const int chosen = logicScript.tempChoosenAnswer;
+        insuranceText = Localised("insuranceQuest");
+        if (ValidAnswer(chosen))
+            insuranceText += std::string("\n") + "ABCD"[chosen - 1] + ": " +
+                             answers[static_cast<size_t>(chosen - 1)].text;
+        Refresh();
+    }
     Window(elements.insurancePopup, show);
 }
 
 void GameUI::InsuranceClosed() { logicScript.InsuranceClosed(); }
+
+void GameUI::TurnTutorialPage(int pages) { tutorial.Turn(pages); }
 
 void GameUI::ShowTutorial(bool show) {
     if (!tutorial.Show(show)) return;
@@ -842,6 +902,12 @@ void GameUI::WriteState(nlohmann::json& out) const {
     out["confettiShown"] = confettiShown;
     out["badQuestWindowShown"] = badQuestion.shown;
     out["insurancePopupShown"] = insurancePopupShown;
+    out["insuranceText"] = insuranceText;
+    out["timerTension"] = TimerTension::Name(tension.Current());
+    out["tutorialPage"] = tutorial.page;
+    out["tutorialPages"] = tutorial.Pages();
+    out["tutorialRules"] = tutorial.rules;
+    out["levelAlertHeld"] = stats.LevelAlertHeld();
     out["tutorialShown"] = tutorial.shown;
     out["dailyChallengeNoticeShown"] = dailyChallengeNoticeShown;
 }

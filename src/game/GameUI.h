@@ -30,6 +30,7 @@
 #include "game/ResultWindow.h"
 #include "game/StatsWindows.h"
 #include "game/TakeMoneyWindow.h"
+#include "game/TimerTension.h"
 #include "game/TutorialWindow.h"
 #include "host/component.h"
 #include "host/screen.h"
@@ -79,6 +80,11 @@ class GameUI : public host::Component, public GamePresenter {
         host::Element* brainoiObj = nullptr;
         host::Element* avatarObj = nullptr;
         host::Image* avatarImage = nullptr;
+        // The state's mark beside the colour: a lock while it waits, a tick, a cross.
+        host::Element* mark = nullptr;
+        host::Element* tick = nullptr;
+        host::Element* cross = nullptr;
+        host::Element* lock = nullptr;
     };
     struct LifelineElements {
         host::Button* button = nullptr;
@@ -109,7 +115,9 @@ class GameUI : public host::Component, public GamePresenter {
         host::Image* timerImage = nullptr;
         host::Label* timerText = nullptr;
         host::Element* multiplayerTimerObj = nullptr;
+        host::Element* timeUpBanner = nullptr;
         host::Animator* insurancePopup = nullptr;
+        host::Label* insuranceText = nullptr;
         host::Animator* dailyChallengeNotice = nullptr;
         host::Label* dailyRulesText = nullptr;
         host::Label* dailyCloseText = nullptr;
@@ -160,6 +168,8 @@ class GameUI : public host::Component, public GamePresenter {
     std::string timerText;
     float timerFill = 1.0f;
     std::string timerTrigger;
+    // Amber, then red with a tick a second, then "time's up", as the clock runs down.
+    TimerTension tension;
 
     // Lifelines.
     bool lifeLinesShown = true;
@@ -177,6 +187,8 @@ class GameUI : public host::Component, public GamePresenter {
     // The answer-confirmation popup and the daily challenge's notice: shown or hidden, and
     // the notice's two texts, with nothing else to them.
     bool insurancePopupShown = false;
+    // The confirmation's question and the answer it is about ("B: Paris").
+    std::string insuranceText;
     bool dailyChallengeNoticeShown = false;
 
     void WriteState(nlohmann::json& out) const override;
@@ -266,6 +278,7 @@ class GameUI : public host::Component, public GamePresenter {
     void ShowInsurancePopup(bool show) override;
     void InsuranceClosed();
     void ShowTutorial(bool show);
+    void TurnTutorialPage(int pages);
     void GoMenu();
 
     LifelineView& SlotView(Slot slot) { return lifelines[static_cast<size_t>(slot)]; }
@@ -282,4 +295,5 @@ class GameUI : public host::Component, public GamePresenter {
     GameStyles styles_;
     std::array<std::optional<AnswerPicture>, 4> drawnPicture_;
     std::array<std::optional<bool>, 4> drawnPercentYellow_;
+    std::optional<TimerTension::State> drawnTension_;
 };

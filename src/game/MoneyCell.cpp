@@ -40,6 +40,13 @@ void MoneyCell::SetQuestCell(int32_t moneyAmount, int questNo, bool safeMoney) {
 
 void MoneyCell::SetCurrentQuestCur(bool setCur) {
     if (tableDiv) tableDiv->SetActive(setCur);
+    if (!setCur) return;
+    // The current rung's marker is gold: white or the havens' mint on it cannot be read, so
+    // its texts turn the screen's dark violet (SetQuestCell restores them on the next draw).
+    const host::Color onGold{42, 15, 92, 255};
+    for (host::Label* label : {moneyText, questionNoText})
+        if (label) label->color = onGold;
+    host::MarkDrawDirty();
 }
 
 void MoneyCell::SetSafeQuestCur(bool setCur) {

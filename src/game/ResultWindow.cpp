@@ -25,12 +25,21 @@ void ResultWindow::Bind(host::Binder& b) {
     elements.fireworksParticles1 = b.Bind<host::ParticleEffect>("fireworksParticles1");
     elements.fireworksParticles2 = b.Bind<host::ParticleEffect>("fireworksParticles2");
     elements.quoteText = b.Bind<host::Label>("quoteText");
+    elements.bigWinRibbon = b.Bind<host::Element>("bigWinRibbon");
+    elements.bigWinTitle = b.Bind<host::Label>("bigWinTitle");
+    elements.bigWinConfetti = b.Bind<host::ParticleEffect>("bigWinConfetti");
     drawnLoose_.reset();
 }
 
 void ResultWindow::Show(bool isLoose, int32_t wonMoney, bool withFireworks, bool replayShown,
-                        host::Random& random, SoundControl& sound) {
+                        host::Random& random, SoundControl& sound, BigWin big) {
     quoteText.clear();
+    bigWin = isLoose ? BigWin::None : big;
+    bigWinTitle = bigWin == BigWin::TopPrize    ? view_writes::Localised("topPrizeWin")
+                  : bigWin == BigWin::SafeHaven ? view_writes::Localised("safeHavenWin")
+                                                : std::string();
+    // The confetti has its own seed: the game's random draws stay as they were.
+    SetEffect(elements.bigWinConfetti, bigWin != BigWin::None);
     loose = isLoose;
     money = wonMoney;
     fireworks = !isLoose && withFireworks;
@@ -59,8 +68,10 @@ void ResultWindow::Hide() {
     shown = false;
     replayButtonShown = true;
     fireworksEffect = 0;
-    for (host::ParticleEffect* p :
-         {elements.moneyParticles, elements.fireworksParticles1, elements.fireworksParticles2})
+    bigWin = BigWin::None;
+    bigWinTitle.clear();
+    for (host::ParticleEffect* p : {elements.moneyParticles, elements.fireworksParticles1,
+                                    elements.fireworksParticles2, elements.bigWinConfetti})
         if (p) p->Stop();
     Trigger(elements.alertAnimator, "Hide");
 }
@@ -69,6 +80,8 @@ void ResultWindow::Refresh(const GameStyles& styles) {
     Elements& el = elements;
     SetText(el.winText, winText);
     SetText(el.quoteText, quoteText);
+    SetText(el.bigWinTitle, bigWinTitle);
+    SetShown(el.bigWinRibbon, bigWin != BigWin::None);
     // With no quote below it the result text takes the quote's room too, centred in both.
     if (el.winText && el.quoteText) {
         const float height =
@@ -100,4 +113,8 @@ void ResultWindow::WriteState(nlohmann::json& out) const {
     out["winText"] = winText;
     out["quoteText"] = quoteText;
     out["fireworksEffect"] = fireworksEffect;
+    out["bigWin"] = bigWin == BigWin::TopPrize    ? "topPrize"
+                    : bigWin == BigWin::SafeHaven ? "safeHaven"
+                                                  : "none";
+    out["bigWinTitle"] = bigWinTitle;
 }

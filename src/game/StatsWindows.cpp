@@ -45,10 +45,25 @@ void StatsWindows::Connect(GameStats& stats, host::Engine& engine) {
     stats.view.levelAlert = [this](bool show, const GameStats::LevelAlertTexts& t) {
         SetText(elements.levelAlertLevel, t.level);
         SetText(elements.levelAlertSpins, t.spins);
-        Window(elements.levelAlert, show);
+        levelAlertOpen_ = show;
+        if (!held_ || !show) Window(elements.levelAlert, show);
     };
     // The badge's own animation bursts in ("Jack") where the statistics ask it to show.
     stats.view.newLevelAnimation = [this](std::string_view trigger) {
         Trigger(elements.newLevelAnimation, trigger == "Show" ? "Jack" : trigger);
     };
+}
+
+void StatsWindows::HoldLevelAlert() {
+    held_ = true;
+    if (levelAlertOpen_ && elements.levelAlert) elements.levelAlert->SetTrigger("Hidden");
+}
+
+void StatsWindows::ReleaseLevelAlert() {
+    if (!held_) return;
+    held_ = false;
+    if (!levelAlertOpen_) return;
+    Window(elements.levelAlert, true);
+    // The badge's burst played while the alert was held back; it plays again for the player.
+    Trigger(elements.newLevelAnimation, "Jack");
 }

@@ -30,4 +30,15 @@ class StatsWindows {
     // Fills the statistics' view hooks and registers the windows' buttons
     // ("GameStats.ShowStatsWindow" ...).
     void Connect(GameStats& stats, host::Engine& engine);
+
+    // A big win's card comes first: an open level-up alert closes at once and waits, and
+    // one asked for while held waits too, until ReleaseLevelAlert opens it.
+    void HoldLevelAlert();
+    void ReleaseLevelAlert();
+    bool LevelAlertHeld() const { return held_; }
+    bool LevelAlertOpen() const { return levelAlertOpen_; }
+
+ private:
+    bool held_ = false;
+    bool levelAlertOpen_ = false;  // asked for by the statistics, held or not
 };

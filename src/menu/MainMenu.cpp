@@ -8,6 +8,7 @@
 #include "game/GameLogic.h"
 #include "game/GameUI.h"
 #include "host/app.h"
+#include "host/audio.h"
 #include "host/clock.h"
 #include "host/engine.h"
 #include "host/host.h"
@@ -34,6 +35,7 @@ void MainMenu::Awake() {
     }
     _instance = this;
     auto& host = GetHost();
+    audioListen = host.audio;
     if (!host.securePrefs->IsOpen()) {
         secureStoreError = host.securePrefs->Open(host.settings->Get("secure.passPhrase"),
                                                   host.settings->Get("secure.salt"));
@@ -43,7 +45,11 @@ void MainMenu::Awake() {
     host.app->SetMultiTouch(false);
 }
 
-void MainMenu::Start() { uiScript->SetChallengeLifesText(TodayAttempts()); }
+void MainMenu::Start() {
+    // Sound switched off in an earlier session stays off for the fireworks as well.
+    if (audioListen) audioListen->SetListenerEnabled(GetHost().prefs->GetString("sound") != "off");
+    uiScript->SetChallengeLifesText(TodayAttempts());
+}
 
 // The game screen closing is the player's return to the menu: the game buttons work again.
 void MainMenu::Update() {
@@ -120,6 +126,7 @@ void MainMenu::SwitchSound() {
     prefs.SetString("sound", on ? "on" : "off");
     prefs.Save();
     soundScript->SetSound(on);
+    if (audioListen) audioListen->SetListenerEnabled(on);
     uiScript->LoadSound();
 }
 

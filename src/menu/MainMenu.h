@@ -8,8 +8,9 @@
 #include "host/component.h"
 
 namespace host {
+class Audio;
 class Engine;
-}
+}  // namespace host
 class GameLogic;
 class GameUI;
 class MenuUI;
@@ -28,6 +29,9 @@ class MainMenu : public host::Component {
     GameUI* gameUIScript = nullptr;
     MenuUI* uiScript = nullptr;
     SoundControl* soundScript = nullptr;
+    // The scene's audio listener: the sound switch turns it off too, which silences the
+    // sounds that do not go through SoundControl (the fireworks' own).
+    host::Audio* audioListen = nullptr;
     // Cleared by the tap that starts a game, so a second tap starts nothing; set again when
     // the player is back in the menu.
     bool canPress = true;

@@ -315,7 +315,8 @@ TEST(GameScreen, TheLadderMarksTheCurrentRungAndTheHavenReachedInEachMode) {
         {"daily", 11, 10, {5, 10, 15}, 15}, {"original", 2, 0, {2, 7, 12}, 12},
         {"original", 3, 2, {2, 7, 12}, 12}, {"original", 9, 7, {2, 7, 12}, 12},
     };
-    const host::Color safe{124, 240, 168, 255}, white{255, 255, 255, 255};
+    // The current rung's texts are dark on its gold marker, haven or not, so they can be read.
+    const host::Color safe{124, 240, 168, 255}, white{255, 255, 255, 255}, onGold{42, 15, 92, 255};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " question " + std::to_string(c.questionNo));
         Screen g;
@@ -332,9 +333,9 @@ TEST(GameScreen, TheLadderMarksTheCurrentRungAndTheHavenReachedInEachMode) {
             EXPECT_EQ(g.Shown(row + "TableDiv"), rung == c.questionNo) << row;
             EXPECT_EQ(g.Shown(row + "MoneyDiv"), rung == c.havenLit) << row;
             const bool haven = std::find(c.havens.begin(), c.havens.end(), rung) != c.havens.end();
-            EXPECT_EQ(g.Get<host::Label>(row + "MoneyText").color.ToHex(),
-                      (haven ? safe : white).ToHex())
-                << row;
+            const host::Color text = rung == c.questionNo ? onGold : haven ? safe : white;
+            EXPECT_EQ(g.Get<host::Label>(row + "MoneyText").color.ToHex(), text.ToHex()) << row;
+            EXPECT_EQ(g.Get<host::Label>(row + "NoText").color.ToHex(), text.ToHex()) << row;
             EXPECT_EQ(g.Text(row + "MoneyText"),
                       MoneyFormatter::GetMoneyString(g.logic->GetMoneyForQuestion(rung)));
         }

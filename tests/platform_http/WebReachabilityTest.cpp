@@ -63,9 +63,11 @@ class ScriptedReachability : public ::testing::Test {
         o.now = [this] { return now; };
         return o;
     }
-    // One frame: the client first, as the engine does, then the reachability.
+    // One frame: a caller waiting for the verdict reads it, then the client polls, as the
+    // engine does, then the reachability.
     void Frame(double seconds = 0) {
         now += seconds;
+        if (waiting) reachability.Status();
         http.Poll();
         reachability.Poll();
     }
@@ -73,6 +75,7 @@ class ScriptedReachability : public ::testing::Test {
 
     static constexpr const char* kProbe = "https://service.example";
     double now = 100;
+    bool waiting = true;
     testing::FakeHttp http;
     WebReachability reachability{http, kProbe, Options()};
 };
@@ -108,6 +111,51 @@ TEST_F(ScriptedReachability, ChecksAtOnceThenMoreOftenWhileUnreachable) {
     Frame(50);
     EXPECT_EQ(Checks(), 3u);
     EXPECT_EQ(reachability.Status(), ReachabilityStatus::Verified);
+}
+
+// Ten minutes of 30 frames a second on the virtual clock, with the service down throughout.
+TEST_F(ScriptedReachability, AsksOnlyWhileSomeoneWaitsAndLogsEachChangeOnce) {
+    LogLines log;
+    http.AnswerOthers(Response::NetworkError("Connection refused"));
+    auto minutes = [&](double count) {
+        for (int i = 0; i < static_cast<int>(count * 60 * 30); ++i) Frame(1.0 / 30);
+    };
+    struct Phase {
+        const char* name;
+        bool waiting;
+        double minutes;
+        size_t fewest;
+        size_t most;
+    };
+    // A waiter gets a check at once and then one each 3 s after the last answer (at most 200
+    // in ten minutes, 20 a minute); once it stops reading, checks go on for the 15 s of
+    // interest (5 more at most) and stop.
+    const Phase phases[] = {
+        {"nobody asks", false, 10, 0, 0},
+        {"a duel waits", true, 10, 190, 200},
+        {"the duel is over", false, 10, 194, 205},
+    };
+    size_t before = 0;
+    for (const Phase& p : phases) {
+        SCOPED_TRACE(p.name);
+        waiting = p.waiting;
+        minutes(p.minutes);
+        EXPECT_GE(Checks(), p.fewest);
+        EXPECT_LE(Checks(), p.most);
+        if (!p.waiting) {
+            EXPECT_LE(Checks() - before, 5u);
+        }
+        before = Checks();
+    }
+    EXPECT_EQ(log.Count("[Reachability] internet not reachable"), 1);
+
+    // The service returns: one line for the change, none for the checks that confirm it.
+    http.AnswerOthers(Response::Ok());
+    waiting = true;
+    minutes(1);
+    EXPECT_EQ(reachability.Status(), ReachabilityStatus::Verified);
+    EXPECT_EQ(log.Count("[Reachability] internet connection verified"), 1);
+    EXPECT_EQ(log.Count("[Reachability] internet not reachable"), 1);
 }
 
 TEST_F(ScriptedReachability, RefreshChecksAgainWithoutWaiting) {

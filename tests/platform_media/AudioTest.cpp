@@ -3,11 +3,17 @@
 // clip, one-shots leave it alone, Stop ends both, clips end after their length, and the
 // listener switch mutes everything.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "MediaTestSupport.h"
@@ -310,7 +316,9 @@ TEST_F(SdlMixer, OneMixerPerProcess) {
     LogRecorder log;
     desktop::SdlAudio second;
     EXPECT_FALSE(second.HasDevice());
-    EXPECT_EQ(log.CountExact(host::LogLevel::Warning, "[Audio] no audio device: running silent"),
+    EXPECT_EQ(log.CountExact(host::LogLevel::Info,
+                             "[Audio] no audio device (another mixer is already open in this "
+                             "process): running silent"),
               1);
     // The first keeps its device.
     auto s = audio->CreateSource();
@@ -346,7 +354,8 @@ TEST(SilentAudio, SaysSoOnceAndWorksWithoutADevice) {
     now += 2;
     EXPECT_FALSE(source->IsPlaying());
     EXPECT_EQ(audio.SoundingChannels(), 0);
-    EXPECT_EQ(log.CountExact(host::LogLevel::Warning, "[Audio] no audio device: running silent"),
+    EXPECT_EQ(log.CountExact(host::LogLevel::Info,
+                             "[Audio] no audio device (silent play was asked for): running silent"),
               1);
 }
 
@@ -371,6 +380,39 @@ host::Bytes MakeOggPages(uint32_t rate, uint64_t samples) {
     page(0, id, 2);
     page(samples, host::Bytes(20, 0x55), 4);
     return out;
+}
+
+// With no driver named, the machine's own: only drivers with something behind them are
+// tried, so alsa-lib never gets to write its failures to standard error, and the outcome is
+// one line at info, whether a device opened or not.
+TEST(SilentAudio, ChoosingTheDriverIsQuietAndSaidOnce) {
+    std::string named;
+    if (const char* env = std::getenv("SDL_AUDIODRIVER")) named = env;
+    unsetenv("SDL_AUDIODRIVER");
+    char path[] = "/tmp/velquor_audio_stderr_XXXXXX";
+    const int file = mkstemp(path);
+    ASSERT_GE(file, 0);
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(file, STDERR_FILENO);
+    LogRecorder log;
+    { desktop::SdlAudio audio; }
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    close(file);
+    if (!named.empty()) setenv("SDL_AUDIODRIVER", named.c_str(), 1);
+    std::ifstream in(path);
+    std::stringstream err;
+    err << in.rdbuf();
+    std::remove(path);
+    EXPECT_EQ(err.str().find("ALSA lib"), std::string::npos) << err.str();
+    int outcomes = 0;
+    for (const std::string& line : log.Lines())
+        outcomes += line.rfind("[Audio] sound through ", 0) == 0 ||
+                    line.rfind("[Audio] no audio device (", 0) == 0;
+    EXPECT_EQ(outcomes, 1);
+    EXPECT_EQ(log.Count("[Audio]"), 1) << "one line about the sound, whatever the outcome";
 }
 
 TEST(SilentAudio, LengthsComeFromTheHeaders) {

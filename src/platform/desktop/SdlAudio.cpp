@@ -5,7 +5,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "host/log.h"
 #include "platform/desktop/SdlAudioSource.h"
@@ -22,6 +28,40 @@ constexpr int kGrowBy = 8;
 constexpr int kMaxChannels = 256;
 
 std::atomic<int> gOpenMixers{0};
+
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::exists(path, ec);
+}
+
+// /proc/asound/cards lists one card a line pair, each starting with its number; without a
+// card it says "--- no soundcards ---" or is missing altogether.
+bool HasSoundCard() {
+    std::ifstream cards("/proc/asound/cards");
+    std::string line;
+    while (std::getline(cards, line)) {
+        size_t at = line.find_first_not_of(' ');
+        if (at != std::string::npos && std::isdigit(static_cast<unsigned char>(line[at])))
+            return true;
+    }
+    return false;
+}
+
+// The drivers worth trying here, in SDL's own order. Trying one with nothing behind it is
+// not quiet: alsa-lib writes its failures straight to standard error, several lines at each
+// start on a machine without a sound card. A driver the user names is tried alone.
+std::vector<std::string> DriversToTry() {
+    if (const char* named = SDL_getenv("SDL_AUDIODRIVER"); named && *named) return {named};
+    const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+    const std::string run = runtime ? runtime : "";
+    std::vector<std::string> drivers;
+    if (!run.empty() && Exists(run + "/pipewire-0")) drivers.emplace_back("pipewire");
+    if (SDL_getenv("PULSE_SERVER") || (!run.empty() && Exists(run + "/pulse/native")))
+        drivers.emplace_back("pulseaudio");
+    if (HasSoundCard()) drivers.emplace_back("alsa");
+    if (Exists("/dev/dsp")) drivers.emplace_back("dsp");
+    return drivers;
+}
 
 }  // namespace
 
@@ -122,27 +162,32 @@ SdlAudio::SdlAudio(Options options) : shared_(std::make_shared<Shared>()) {
     shared_->minimumChannels = std::clamp(options.channels, 1, kMaxChannels);
 
     std::string reason;
+    std::string driver;
     if (options.forceSilent) {
         reason = "silent play was asked for";
     } else if (gOpenMixers.load() > 0) {
         reason = "another mixer is already open in this process";
+    } else if (SDL_WasInit(SDL_INIT_AUDIO) != 0) {
+        // Someone else chose the driver; use theirs.
+        if (const char* current = SDL_GetCurrentAudioDriver()) driver = current;
+        OpenMixer(reason);
     } else {
-        if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
-            if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
-                ownsAudioSubsystem_ = true;
-            else
-                reason = std::string("SDL audio: ") + SDL_GetError();
-        }
-        if (reason.empty()) {
-            mixInitFlags_ = Mix_Init(MIX_INIT_OGG);
-            if ((mixInitFlags_ & MIX_INIT_OGG) == 0)
-                host::Log::Warning(kTag, std::string("no Ogg decoder: ") + Mix_GetError());
-            if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
-                mixerOpen_ = true;
-                ++gOpenMixers;
-            } else {
-                reason = std::string("mixer: ") + Mix_GetError();
+        const std::vector<std::string> drivers = DriversToTry();
+        if (drivers.empty()) reason = "no sound server and no sound card";
+        for (const std::string& candidate : drivers) {
+            SDL_SetHint(SDL_HINT_AUDIODRIVER, candidate.c_str());
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+                reason = candidate + ": " + SDL_GetError();
+                continue;
             }
+            ownsAudioSubsystem_ = true;
+            if (OpenMixer(reason)) {
+                driver = candidate;
+                break;
+            }
+            reason = candidate + ": " + reason;
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            ownsAudioSubsystem_ = false;
         }
     }
 
@@ -154,14 +199,27 @@ SdlAudio::SdlAudio(Options options) : shared_(std::make_shared<Shared>()) {
     if (mixerOpen_) {
         Mix_AllocateChannels(start);
         Mix_ReserveChannels(0);
+        host::Log::Info(kTag, "sound through " + (driver.empty() ? std::string("SDL") : driver));
         return;
     }
-    if (mixInitFlags_) Mix_Quit();
-    mixInitFlags_ = 0;
     if (ownsAudioSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     ownsAudioSubsystem_ = false;
-    host::Log::Debug(kTag, reason);
-    host::Log::Warning(kTag, "no audio device: running silent");
+    host::Log::Info(kTag, "no audio device (" + reason + "): running silent");
+}
+
+bool SdlAudio::OpenMixer(std::string& reason) {
+    mixInitFlags_ = Mix_Init(MIX_INIT_OGG);
+    if ((mixInitFlags_ & MIX_INIT_OGG) == 0)
+        host::Log::Warning(kTag, std::string("no Ogg decoder: ") + Mix_GetError());
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
+        mixerOpen_ = true;
+        ++gOpenMixers;
+        return true;
+    }
+    reason = std::string("mixer: ") + Mix_GetError();
+    if (mixInitFlags_) Mix_Quit();
+    mixInitFlags_ = 0;
+    return false;
 }
 
 SdlAudio::~SdlAudio() {

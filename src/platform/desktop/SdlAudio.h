@@ -4,6 +4,8 @@
 // When no audio device can be opened the same calls run silent: clips still load (their
 // length read from the header) and sources report playing for as long as the clip lasts.
 // One mixer serves the process: a second SdlAudio opened beside a live one runs silent.
+// Only drivers with something behind them are tried (a sound server's socket, a sound card),
+// so a machine without sound starts quietly; either outcome is one line at info.
 
 #include <cstdint>
 #include <functional>
@@ -83,6 +85,9 @@ class SdlAudio : public host::Audio {
     static int ToMixerVolume(float volume);
 
  private:
+    // Opens the mixer on the audio subsystem as it is; on failure says why in `reason`.
+    bool OpenMixer(std::string& reason);
+
     std::shared_ptr<Shared> shared_;
     bool ownsAudioSubsystem_ = false;
     bool mixerOpen_ = false;

@@ -31,6 +31,7 @@ WebReachability::WebReachability(host::Http& http, std::string probeUrl, Options
 }
 
 host::ReachabilityStatus WebReachability::Status() const {
+    NoteInterest();
     return forcedOffline_ ? host::ReachabilityStatus::NotReachable : status_;
 }
 
@@ -54,9 +55,15 @@ void WebReachability::Poll() {
         }
         return;
     }
+    if (!SomeoneWaits(now)) return;
     if (!refreshRequested_ && now < nextCheck_) return;
     refreshRequested_ = false;
     request_ = http_.Get(probeUrl_);
+}
+
+void WebReachability::Refresh() {
+    refreshRequested_ = true;
+    NoteInterest();
 }
 
 void WebReachability::Conclude(host::ReachabilityStatus status, const std::string& why) {
