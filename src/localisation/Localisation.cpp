@@ -24,7 +24,7 @@ bool IsEditionCode(std::string_view code) {
 
 // Every key a dictionary may hold, in declared order.
 // clang-format off
-const std::array<std::string_view, 169> kKeys = {
+const std::array<std::string_view, 184> kKeys = {
     "newGame", "recordsTable", "soundOn", "soundOff", "money", "answerThink", "takeMoneyQuestion",
     "badWin", "goodWin", "menuRecord", "takeMoneyLabel", "continueLabel", "shareFbLabel",
     "shareTwLabel", "menuLabel", "closeLabel", "appId", "adAppId", "bannerId", "interstitialId",
@@ -54,7 +54,11 @@ const std::array<std::string_view, 169> kKeys = {
     "screenSleepTimeout", "never", "systemSet",
     // The notice the game shows when progress cannot be saved.
     "storeNotSaved", "storeDiskFull", "storeReadOnly", "storeLocked", "storeCannotOpen",
-    "storeUnreadable", "storeOtherKey", "storeMovedAside"
+    "storeUnreadable", "storeOtherKey", "storeMovedAside",
+    // Desktop menu: back, quit, editions, achievements.
+    "achievementsTitle", "achievementsSignIn", "achFirstAnswer", "achWinGame", "achWinTwoGames",
+    "achRightAnswers", "achGamesPlayed", "achLoseFiveOnStart", "achBank", "quitQuestion",
+    "endGameQuestion", "formMissing", "sendingLabel", "suggestSent", "suggestNotSent"
 };
 // clang-format on
 
@@ -115,7 +119,7 @@ const Localisation::Edition* Localisation::FindEdition(std::string_view code) {
     return nullptr;
 }
 
-const std::array<std::string_view, 169>& Localisation::Keys() { return kKeys; }
+const std::array<std::string_view, 184>& Localisation::Keys() { return kKeys; }
 
 bool Localisation::IsKey(std::string_view key) {
     return std::find(kKeys.begin(), kKeys.end(), key) != kKeys.end();
