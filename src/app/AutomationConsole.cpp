@@ -265,6 +265,14 @@ json AutomationConsole::Execute(const std::string& rawLine) {
         return Ok();
     }
     if (cmd == "press") return Press(rest);
+    if (cmd == "back") {
+        // The host's back event, as Escape or a phone's back key gives it, delivered in one
+        // frame.
+        host::InputEvent e;
+        e.type = host::InputEvent::Type::Back;
+        engine.Inject(e);
+        return Frames(1);
+    }
     if (cmd == "call") {
         std::string err;
         if (!engine.CallAction(rest, &err)) return Fail(err);

@@ -318,7 +318,8 @@ void GameUI::Refresh() {
     SetShown(el.multiplayerTimerObj, multiplayerPanelShown);
     SetShown(el.timerObj, timerShown);
     SetShown(el.gameIconObj, gameIconShown);
-    SetShown(el.shareButtonObj, !multiplayerPanelShown);
+    // Sharing is not built yet: a share button that did nothing would look broken.
+    SetShown(el.shareButtonObj, false);
     SetShown(el.faqButtonObj, !multiplayerPanelShown);
     SetShown(el.scorePill, !multiplayerPanelShown);
     SetText(el.timerText, timerText);

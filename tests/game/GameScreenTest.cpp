@@ -470,7 +470,9 @@ TEST(GameScreen, DecorationsFollowTheMenuChoiceOnceTheWindowHasSettled) {
         g.t.Advance(1.0);
         EXPECT_EQ(g.Shown("snowAnimation"), c.snow);
         EXPECT_EQ(g.Shown("confettiAnimation"), c.confetti);
-        ASSERT_TRUE(g.Press("GameUI.GoMenu"));
+        // Mid-game the menu button asks first; yes leaves.
+        ASSERT_TRUE(g.Press("BackAndQuit.AskLeaveGame"));
+        ASSERT_TRUE(g.Press("BackAndQuit.LeaveGame"));
         g.t.Advance(0.5);
         EXPECT_FALSE(g.Shown("snowAnimation"));
         EXPECT_FALSE(g.Shown("confettiAnimation"));
