@@ -34,6 +34,7 @@ int Finish(std::unique_ptr<DesktopHost> desktop, int argc, char** argv, bool res
     }
     std::vector<std::string> args = Options::ArgsForEdition(argc, argv, running, next);
     std::vector<char*> raw;
+    raw.reserve(args.size() + 1);
     for (std::string& a : args) raw.push_back(a.data());
     raw.push_back(nullptr);
     ::execv("/proc/self/exe", raw.data());
