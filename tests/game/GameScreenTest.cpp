@@ -522,7 +522,7 @@ TEST(GameScreen, StatisticsWindowAndLevelAlertShowTheirTexts) {
     g.stats->ShowStatsWindow(true);
     g.t.Advance(0.5);
     EXPECT_EQ(g.State("statsWindow"), "Stay");
-    EXPECT_EQ(g.Text("statsName2"), "Questions answered");
+    EXPECT_EQ(g.Text("totalAnswered"), "Questions answered");
     EXPECT_EQ(g.Text("statsValue1"), std::to_string(g.stats->GetCurrentLevel()));
     ASSERT_TRUE(g.Press("GameStats.ShowStatsWindow(false)"));
     g.t.Advance(0.5);

@@ -119,3 +119,41 @@ TEST(Achievements, AFailedSignInChangesNothingAndTheWindowStaysSignedOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// Opened from the menu before any game, the statistics and the achievements speak the
+// edition's language, captions and buttons alike.
+TEST(StatisticsWindow, OpenedFromTheMenuItIsInTheEditionsLanguage) {
+    struct Case {
+        const char* code;
+        const char* answered;
+        const char* close;
+        const char* firstAchievement;
+    };
+    for (const Case& c : {Case{"RU", "Отвечено вопросов", "Закрыть", "Ответьте на первый вопрос"},
+                          Case{"GR", nullptr, "Κλείσιμο", "Απάντησε στην πρώτη σου ερώτηση"}}) {
+        SCOPED_TRACE(c.code);
+        MenuScene m;
+        m.Edition(c.code);
+        m.Press("statsButton");
+        m.t.Advance(0.5);
+        host::Element& root = m.t.CurrentScene()->Root();
+        auto text = [&](const char* parent, const char* label) {
+            host::Element* p = root.Find(parent);
+            auto* l = p ? p->FindAs<host::Label>(label) : nullptr;
+            return l ? l->Text() : std::string("<missing>");
+        };
+        const std::string answered = Localisation::_instance->GetLocalisedValue("totalAnswered");
+        EXPECT_FALSE(answered.empty());
+        if (c.answered) EXPECT_EQ(answered, c.answered);
+        EXPECT_EQ(text("statsRow2", "totalAnswered"), answered);
+        EXPECT_EQ(text("statsClose", "closeLabel"), c.close);
+        m.Press("statsAchievements");
+        m.t.Advance(0.5);
+        EXPECT_EQ(text("achRow1", "achName1"), c.firstAchievement);
+        EXPECT_EQ(text("achievementsClose", "closeLabel"), c.close);
+    }
+}
+
+}  // namespace

@@ -289,6 +289,45 @@ TEST(Forms, TheSuggestionIsSentOnlyWithAllFiveFieldsAndTheFormThenCloses) {
     for (const char* f : fields) EXPECT_EQ(m.root->FindAs<host::InputField>(f)->Text(), "") << f;
 }
 
+// Offline (or with the service answering an error status, which still reached it) the form
+// says what became of the question; not sent, it stays open with the texts to try again.
+TEST(Forms, TheSuggestFormSaysWhetherTheQuestionReachedTheService) {
+    struct Case {
+        const char* name;
+        testing::FakeHttp::Response answer;
+        const char* status;
+        bool staysOpen;
+    };
+    const Case cases[] = {
+        {"offline", testing::FakeHttp::Response::NetworkError(),
+         "Not sent: the question did not reach us. Check your connection and try again.", true},
+        {"server error", testing::FakeHttp::Response::Status(500),
+         "Thank you! Your question was sent.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuScene m;
+        m.Edition("EN");
+        m.t.http->AnswerOthers(c.answer);
+        m.Press("suggestButton");
+        m.t.Advance(0.5);
+        const char* fields[] = {"questField", "rightAnswerField", "wrongAnswer1Field",
+                                "wrongAnswer2Field", "wrongAnswer3Field"};
+        for (const char* f : fields) m.root->FindAs<host::InputField>(f)->SetText("x");
+        m.Press("suggestSend");
+        EXPECT_FALSE(m.root->FindAs<host::Button>("suggestSend")->IsInteractable())
+            << "one question is sent once";
+        m.t.Advance(0.5);
+        EXPECT_EQ(m.Text("suggestStatus"), c.status);
+        EXPECT_TRUE(m.root->FindAs<host::Button>("suggestSend")->IsInteractable());
+        m.t.Advance(MenuUI::kThanksSeconds + 0.5);
+        EXPECT_EQ(m.Open(m.menu->suggestQuestWindowAnimator), c.staysOpen);
+        if (c.staysOpen)
+            for (const char* f : fields)
+                EXPECT_EQ(m.root->FindAs<host::InputField>(f)->Text(), "x") << f;
+    }
+}
+
 TEST(Forms, TheTranslationReportClosesOnlyWithBothFieldsFilled) {
     MenuScene m;
     m.Press("badLocaleButton");
