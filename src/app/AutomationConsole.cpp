@@ -232,6 +232,13 @@ json AutomationConsole::Execute(const std::string& rawLine) {
         }
         case Verb::Press:
             return Press(c.target);
+        case Verb::Back: {
+            // Delivered in one frame.
+            host::InputEvent e;
+            e.type = host::InputEvent::Type::Back;
+            engine.Inject(e);
+            return Frames(1);
+        }
         case Verb::Call: {
             std::string err;
             if (!engine.CallAction(c.target, &err)) return Fail(err);

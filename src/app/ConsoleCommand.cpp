@@ -140,6 +140,10 @@ ConsoleCommand ConsoleCommand::Parse(std::string_view rawLine) {
         c.verb = Verb::Quit;
         return c;
     }
+    if (c.word == "back") {
+        c.verb = Verb::Back;
+        return c;
+    }
     c.verb = Verb::Unknown;
     return Refused(c, "unknown command \"" + c.word + "\"");
 }

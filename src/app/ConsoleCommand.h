@@ -15,6 +15,7 @@ class ConsoleCommand {
         Unknown,
         Tap,
         Press,
+        Back,  // the host's back event, as Escape or a phone's back key gives it
         Call,
         Type,
         Advance,

@@ -267,6 +267,10 @@ DesktopHost::DesktopHost(const Options& options) : parts_(std::make_unique<Parts
                     "Velquor " VELQUOR_VERSION " edition " + edition_ + ", data in " + dataDir_);
 }
 
+std::string DesktopHost::NextEdition() const {
+    return parts_ && parts_->app ? parts_->app->NextEdition() : std::string();
+}
+
 DesktopHost::~DesktopHost() {
     if (engine_) engine_->Shutdown();
     engine_.reset();

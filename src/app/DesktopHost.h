@@ -35,6 +35,8 @@ class DesktopHost {
     const std::string& DataDir() const { return dataDir_; }
     // The ping and reachability layers report no connection (false) or a connection.
     void SetOnline(bool online);
+    // The edition the player chose to restart on; empty when the run just ends.
+    std::string NextEdition() const;
 
     // Where the install data is: the build's generated folder and the source data folder
     // while running from the build tree, the installed folder otherwise.

@@ -1,6 +1,8 @@
 #include "app/Options.h"
 
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
 
 Options Options::Parse(int argc, const char* const* argv) {
     Options o;
@@ -67,6 +69,34 @@ Options Options::Parse(int argc, const char* const* argv) {
         }
     }
     return o;
+}
+
+std::vector<std::string> Options::ArgsForEdition(int argc, const char* const* argv,
+                                                 const std::string& running,
+                                                 const std::string& edition) {
+    std::vector<std::string> out;
+    if (argc > 0) out.emplace_back(argv[0]);
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--edition" && i + 1 < argc) {
+            ++i;
+            continue;
+        }
+        if (a == "--data-dir" && i + 1 < argc) {
+            std::filesystem::path dir = argv[++i];
+            std::filesystem::path named = dir.filename().empty() ? dir.parent_path() : dir;
+            std::string last = named.filename().string();
+            for (char& c : last) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (last == running) dir = named.parent_path() / edition;
+            out.emplace_back(a);
+            out.emplace_back(dir.string());
+            continue;
+        }
+        out.emplace_back(a);
+    }
+    out.emplace_back("--edition");
+    out.emplace_back(edition);
+    return out;
 }
 
 std::string Options::Usage() {

@@ -25,4 +25,11 @@ struct Options {
 
     static Options Parse(int argc, const char* const* argv);
     static std::string Usage();
+    // The command line that starts the game again on `edition`: the same options with the
+    // edition replaced. A --data-dir named after the running edition (".../EN") moves to
+    // the new edition's sibling (".../DE"), as the default folders are one per edition;
+    // any other --data-dir is kept as given.
+    static std::vector<std::string> ArgsForEdition(int argc, const char* const* argv,
+                                                   const std::string& running,
+                                                   const std::string& edition);
 };

@@ -24,6 +24,8 @@
 #include "host/settings.h"
 #include "localisation/Localisation.h"
 #include "localisation/Localize.h"
+#include "menu/AchievementsWindow.h"
+#include "menu/BackAndQuit.h"
 #include "menu/LevelNoText.h"
 #include "menu/MainMenu.h"
 #include "menu/MenuUI.h"
@@ -160,6 +162,8 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     p.mp = &scene.Add<MultiplayerLogic>("MultiplayerLogic");
     auto& rewards = scene.Add<AdRewardLinks>("AdRewardLinks", *p.logic, *p.menu);
     p.storeNotice = &scene.Add<StoreNotice>("StoreNotice");
+    auto& achievements = scene.Add<AchievementsWindow>("AchievementsWindow");
+    auto& back = scene.Add<BackAndQuit>("BackAndQuit");
 
     p.bank->assetBunlesLoader = p.bundles;
     p.bundles->soundScript = p.sound;
@@ -186,15 +190,30 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     CloudProfileSingleton& cloud = *p.profile;
     p.analytics->currentLevel = [&stats] { return stats.GetCurrentLevel(); };
     p.stats->updateDuelWins = [&cloud] { cloud.UpdateDuelWins(); };
+    achievements.stats = p.stats;
+    achievements.boards = p.boards;
+    back.gameUi = p.ui;
+    back.menu = p.menu;
+    p.boards->signedIn = [&stats, &achievements] {
+        stats.ReportReached();
+        if (achievements.shown) achievements.Reload();
+    };
     p.logic->RegisterActions(engine);
     p.mainMenu->RegisterActions(engine);
     if (!animators) {
         p.storeNotice->RegisterActions(engine);
         p.menu->RegisterActions(engine);
         p.ui->RegisterActions(engine);
+        achievements.RegisterActions(engine);
+        back.RegisterActions(engine);
         return p;
     }
 
+    // The menu's and the game screen's buttons reach the windows above them, which are
+    // built later: their operations are there before the first button is bound.
+    p.ui->ConnectStats(*p.stats, engine);
+    achievements.RegisterActions(engine);
+    back.RegisterActions(engine);
     p.menuRoot = AddScreen(scene, *animators, "menu", *p.menu);
     if (!p.menuRoot) return p;
     if (auto* versionText = p.menuRoot->FindAs<host::Label>("versionText"))
@@ -203,6 +222,8 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
         host::Log::Error("Scenes", "the menu has no versionText label");
     Localize::AttachToKeys(scene, *p.menuRoot, true);
     AddGameScreens(scene, *animators, p);
+    AddScreen(scene, *animators, "achievements", achievements);
+    AddScreen(scene, *animators, "confirm", back);
     // The labels of the screens above the menu follow the edition as the menu's do.
     for (const auto& layer : scene.Root().Children())
         if (layer.get() != p.menuRoot) Localize::AttachToKeys(scene, *layer, true);

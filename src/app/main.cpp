@@ -1,7 +1,13 @@
 // velquor: the game. Without options it opens a window on the build's edition.
 
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "app/AutomationConsole.h"
 #include "app/DesktopHost.h"
@@ -12,6 +18,32 @@
 #include "host/frame_loop.h"
 #include "host/log.h"
 #include "host/resources.h"
+
+namespace {
+
+// Ends the run: the host closes its stores, log and data folder lock, and when the player
+// chose another edition the program replaces itself with a run on it.
+int Finish(std::unique_ptr<DesktopHost> desktop, int argc, char** argv, bool restartable) {
+    const std::string running = desktop->Edition();
+    const std::string next = desktop->NextEdition();
+    desktop.reset();
+    std::cout.flush();
+    if (next.empty()) return 0;
+    if (!restartable) {
+        std::cerr << "velquor: the edition " << next << " was chosen; a script run ends here\n";
+        return 0;
+    }
+    std::vector<std::string> args = Options::ArgsForEdition(argc, argv, running, next);
+    std::vector<char*> raw;
+    raw.reserve(args.size() + 1);
+    for (std::string& a : args) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    ::execv("/proc/self/exe", raw.data());
+    std::cerr << "velquor: cannot start again on the edition " << next << "\n";
+    return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     Options options = Options::Parse(argc, argv);
@@ -30,7 +62,8 @@ int main(int argc, char** argv) {
     bool console = options.control || !options.script.empty();
     // The console's answers own standard output; the log still goes to standard error
     // and the log file.
-    DesktopHost desktop(options);
+    auto desktopHost = std::make_unique<DesktopHost>(options);
+    DesktopHost& desktop = *desktopHost;
     if (!desktop.Error().empty()) {
         std::cerr << "velquor: " << desktop.Error() << "\n";
         return 1;
@@ -67,7 +100,7 @@ int main(int argc, char** argv) {
             automation.Run(std::cin, std::cout);
         }
         engine.Shutdown();
-        return 0;
+        return Finish(std::move(desktopHost), argc, argv, options.script.empty());
     }
 
     if (options.headless && options.virtualTime && SceneRunsItself(first)) {
@@ -84,5 +117,5 @@ int main(int argc, char** argv) {
     // next input or timer.
     host::FrameLoop(engine, desktop.VirtualClock()).RunUntilQuit();
     engine.Shutdown();
-    return 0;
+    return Finish(std::move(desktopHost), argc, argv, true);
 }

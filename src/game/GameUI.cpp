@@ -92,18 +92,6 @@ constexpr std::pair<const char*, const char*> kLocalisedLabels[] = {
     {"mpLadderTitle", "money"},
     {"continueFbText", "shareFbLabel"},
     {"statsTitle", "statsTitle"},
-    {"statsName1", "level"},
-    {"statsName2", "totalAnswered"},
-    {"statsName3", "answeredRight"},
-    {"statsName4", "answeredWrong"},
-    {"statsName5", "rightPercent"},
-    {"statsName6", "gamesPlayed"},
-    {"statsName7", "gamesWon"},
-    {"statsName8", "duelsPlayed"},
-    {"statsName9", "duelsWon"},
-    {"statsName10", "dailyPassed"},
-    {"statsName11", "totalMoneyWon"},
-    {"statsCloseText", "closeLabel"},
     {"levelUpTitle", "levelUp"},
     {"levelAlertCloseText", "closeLabel"},
 };
@@ -332,7 +320,8 @@ void GameUI::Refresh() {
     SetShown(el.multiplayerTimerObj, multiplayerPanelShown);
     SetShown(el.timerObj, timerShown);
     SetShown(el.gameIconObj, gameIconShown);
-    SetShown(el.shareButtonObj, !multiplayerPanelShown);
+    // Sharing is not built yet: a share button that did nothing would look broken.
+    SetShown(el.shareButtonObj, false);
     SetShown(el.faqButtonObj, !multiplayerPanelShown);
     SetShown(el.scorePill, !multiplayerPanelShown);
     SetText(el.timerText, timerText);

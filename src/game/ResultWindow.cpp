@@ -16,6 +16,7 @@ using view_writes::Trigger;
 void ResultWindow::Bind(host::Binder& b) {
     elements.alertAnimator = b.BindAnimator("resultWindow");
     elements.replayButton = b.Bind<host::Button>("replayButton");
+    elements.toMenuButton = b.Bind<host::Button>("resultToMenuButton");
     elements.winText = b.Bind<host::Label>("winText");
     elements.winImage = b.Bind<host::Image>("winImage");
     elements.winImageCore = b.Bind<host::Image>("winImageCore");
@@ -91,6 +92,7 @@ void ResultWindow::Refresh(const GameStyles& styles) {
         if (el.winText->size.y != height) el.winText->SetSize({el.winText->size.x, height});
     }
     SetShown(el.replayButton, replayButtonShown);
+    SetShown(el.toMenuButton, !replayButtonShown);
     if (el.winImage && el.winImageCore && el.winImageMark) {
         // The won picture is a gold coin; the lost one a cooled violet medal with a question.
         const bool won = !loose;

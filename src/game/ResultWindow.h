@@ -28,6 +28,9 @@ class ResultWindow {
     struct Elements {
         host::Animator* alertAnimator = nullptr;
         host::Button* replayButton = nullptr;
+        // In the replay button's place when there is no replay (the daily challenge): the
+        // way back to the menu.
+        host::Button* toMenuButton = nullptr;
         host::Label* winText = nullptr;
         host::Image* winImage = nullptr;
         host::Image* winImageCore = nullptr;

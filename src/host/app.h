@@ -14,6 +14,13 @@ class App {
     // Opens a link with the system's handler; returns false when none could take it.
     virtual bool OpenUrl(const std::string& url) = 0;
     virtual void Quit() = 0;
+    // Ends this run and starts the game again on another edition, in that edition's own
+    // data folder. False where the platform cannot (a phone build is one edition: its
+    // other editions are other apps).
+    virtual bool SwitchEdition(const std::string& code) {
+        (void)code;
+        return false;
+    }
     virtual bool QuitRequested() const = 0;
     virtual Platform GetPlatform() const = 0;
     // The system language in English ("Russian", "German", ...; "Unknown" when unset).

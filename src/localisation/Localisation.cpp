@@ -24,7 +24,7 @@ bool IsEditionCode(std::string_view code) {
 
 // Every key a dictionary may hold, in declared order.
 // clang-format off
-const std::array<std::string_view, 173> kKeys = {
+const std::array<std::string_view, 188> kKeys = {
     "newGame", "recordsTable", "soundOn", "soundOff", "money", "answerThink", "takeMoneyQuestion",
     "badWin", "goodWin", "menuRecord", "takeMoneyLabel", "continueLabel", "shareFbLabel",
     "shareTwLabel", "menuLabel", "closeLabel", "appId", "adAppId", "bannerId", "interstitialId",
@@ -56,7 +56,11 @@ const std::array<std::string_view, 173> kKeys = {
     "storeNotSaved", "storeDiskFull", "storeReadOnly", "storeLocked", "storeCannotOpen",
     "storeUnreadable", "storeOtherKey", "storeMovedAside",
     // Game screen: tension, big wins, How to Play pages.
-    "timeUp", "safeHavenWin", "topPrizeWin", "timeButtonCount"
+    "timeUp", "safeHavenWin", "topPrizeWin", "timeButtonCount",
+    // Desktop menu: back, quit, editions, achievements.
+    "achievementsTitle", "achievementsSignIn", "achFirstAnswer", "achWinGame", "achWinTwoGames",
+    "achRightAnswers", "achGamesPlayed", "achLoseFiveOnStart", "achBank", "quitQuestion",
+    "endGameQuestion", "formMissing", "sendingLabel", "suggestSent", "suggestNotSent"
 };
 // clang-format on
 
@@ -117,7 +121,7 @@ const Localisation::Edition* Localisation::FindEdition(std::string_view code) {
     return nullptr;
 }
 
-const std::array<std::string_view, 173>& Localisation::Keys() { return kKeys; }
+const std::array<std::string_view, 188>& Localisation::Keys() { return kKeys; }
 
 bool Localisation::IsKey(std::string_view key) {
     return std::find(kKeys.begin(), kKeys.end(), key) != kKeys.end();

@@ -110,13 +110,20 @@ void MainMenu::DailyChallenge() {
 void MainMenu::ChangeLanguage(std::string_view lang) {
     const std::string current = Localisation::_instance ? Localisation::_instance->curLang
                                                         : GetHost().prefs->GetString("language");
-    if (lang != current) {
-        if (!Localisation::FindEdition(lang))
-            host::Log::Error(kTag, "no edition \"" + std::string(lang) + "\"");
-        else if (!GetHost().app->OpenUrl(StoreLink(lang)))
-            host::Log::Error(kTag, "the store page of " + std::string(lang) + " cannot be opened");
-    }
     uiScript->HideLangMenu();
+    if (lang == current) return;
+    if (!Localisation::FindEdition(lang)) {
+        host::Log::Error(kTag, "no edition \"" + std::string(lang) + "\"");
+        return;
+    }
+    // Where the platform can run another edition (the desktop) the game starts again on it;
+    // on a phone every edition is its own app, so its store page opens.
+    if (GetHost().app->SwitchEdition(std::string(lang))) {
+        switchedEdition = std::string(lang);
+        return;
+    }
+    if (!GetHost().app->OpenUrl(StoreLink(lang)))
+        host::Log::Error(kTag, "the store page of " + std::string(lang) + " cannot be opened");
 }
 
 void MainMenu::SwitchSound() {
@@ -165,21 +172,32 @@ void MainMenu::SwitchProgressAnimation() {
 }
 
 void MainMenu::SubmitNewQuestion() {
+    if (uiScript->suggestSending) return;
     const MenuUI::SuggestTexts t = uiScript->SuggestFormTexts();
     if (t.quest.empty() || t.rightAnswer.empty() || t.wrong1.empty() || t.wrong2.empty() ||
-        t.wrong3.empty())
-        return;
-    if (!MainAnalytics::_instance) {
-        host::Log::Error(kTag, "the suggestion cannot be sent: no web service client");
+        t.wrong3.empty()) {
+        uiScript->ShowSuggestMissing();
         return;
     }
-    MainAnalytics::_instance->SuggestQuestion(t.quest, t.rightAnswer, t.wrong1, t.wrong2, t.wrong3);
-    uiScript->ShowSuggestQuestion(false);
+    if (!MainAnalytics::_instance) {
+        host::Log::Error(kTag, "the suggestion cannot be sent: no web service client");
+        uiScript->ShowSuggestResult(false);
+        return;
+    }
+    uiScript->ShowSuggestSending();
+    MainAnalytics::_instance->SuggestQuestion(
+        t.quest, t.rightAnswer, t.wrong1, t.wrong2, t.wrong3,
+        [ui = uiScript, alive = std::weak_ptr<bool>(alive_)](bool reached) {
+            if (!alive.expired()) ui->ShowSuggestResult(reached);
+        });
 }
 
 void MainMenu::SendBadLocale() {
     // The report is not sent anywhere: the window only thanks the player by closing.
-    if (uiScript->BadLocaleFilled()) uiScript->ShowBadLocaleAlert(false);
+    if (uiScript->BadLocaleFilled())
+        uiScript->ShowBadLocaleAlert(false);
+    else
+        uiScript->ShowBadLocaleMissing();
 }
 
 void MainMenu::TakeTenMills() {
@@ -257,4 +275,5 @@ void MainMenu::WriteState(nlohmann::json& out) const {
     out["canPress"] = canPress;
     out["dayString"] = GetDayString();
     out["attempts"] = TodayAttempts();
+    out["switchedEdition"] = switchedEdition;
 }

@@ -2,6 +2,7 @@
 // The main menu's controller: starts games in every mode, counts the daily challenge's
 // attempts, flips the settings switches and sends the two forms. MenuUI draws the result.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,8 @@ class MainMenu : public host::Component {
     // Cleared by the tap that starts a game, so a second tap starts nothing; set again when
     // the player is back in the menu.
     bool canPress = true;
+    // The edition the player chose to start again on; empty until then.
+    std::string switchedEdition;
 
     void Awake() override;
     void Start() override;
@@ -72,4 +75,6 @@ class MainMenu : public host::Component {
 
  private:
     std::string secureStoreError;
+    // Answers that arrive after the menu is gone are dropped.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -10,6 +10,7 @@
 #include "host/layout.h"
 #include "host/log.h"
 #include "host/prefs.h"
+#include "host/routines.h"
 #include "host/scene.h"
 #include "host/screen.h"
 #include "host/secure_prefs.h"
@@ -20,6 +21,9 @@
 
 namespace {
 constexpr const char* kTag = "MenuUI";
+// The form fields' rim as the layout draws it, and the rim of a field left empty.
+constexpr host::Color kFieldRim{156, 134, 255, 170};
+constexpr host::Color kMissingRim{255, 92, 92, 255};
 
 void Trigger(host::Animator* animator, bool show) {
     if (animator) animator->SetTrigger(show ? "Show" : "Hide");
@@ -51,7 +55,8 @@ std::string CurrentCode() {
 
 void MenuUI::Start() {
     auto& host = GetHost();
-    if (quitButton) quitButton->SetActive(host.app->GetPlatform() == host::Platform::Android);
+    // A phone app closes from its back key or the system; the iPhone has no quitting at all.
+    if (quitButton) quitButton->SetActive(host.app->GetPlatform() != host::Platform::IPhone);
     host::Prefs& prefs = *host.prefs;
     if (!prefs.HasKey("sound")) prefs.SetString("sound", "on");
     if (!prefs.HasKey("timeMode")) prefs.SetString("timeMode", "unlimited");
@@ -240,10 +245,15 @@ void MenuUI::ShowSettingsWindow(bool show) { Trigger(settingsWindowAnimator, sho
 void MenuUI::ShowGameModsWindow(bool show) { Trigger(gameModsWindowAnimator, show); }
 
 void MenuUI::ShowSuggestQuestion(bool show) {
-    if (show)
+    if (show) {
         for (host::InputField* f : {questField, rightAnswerField, wrongAnswer1Field,
                                     wrongAnswer2Field, wrongAnswer3Field})
             Clear(f);
+        for (host::InputField* f : {questField, rightAnswerField, wrongAnswer1Field,
+                                    wrongAnswer2Field, wrongAnswer3Field})
+            if (f) f->outlineColor = kFieldRim;
+        SetStatus(suggestStatus, suggestStatusText, "");
+    }
     Trigger(suggestQuestWindowAnimator, show);
 }
 
@@ -251,8 +261,56 @@ void MenuUI::ShowBadLocaleAlert(bool show) {
     if (show) {
         Clear(wasField);
         Clear(shouldBeField);
+        for (host::InputField* f : {wasField, shouldBeField})
+            if (f) f->outlineColor = kFieldRim;
+        SetStatus(badLocaleStatus, badLocaleStatusText, "");
     }
     Trigger(badLocaleWindowAnimator, show);
+}
+
+void MenuUI::SetStatus(host::Label* label, std::string& record, const std::string& text) {
+    record = text;
+    SetLabel(label, text);
+    host::MarkDrawDirty();
+}
+
+void MenuUI::MarkEmpty(std::initializer_list<host::InputField*> fields) {
+    for (host::InputField* f : fields)
+        if (f) f->outlineColor = f->Text().empty() ? kMissingRim : kFieldRim;
+    host::MarkDrawDirty();
+}
+
+void MenuUI::ShowSuggestMissing() {
+    MarkEmpty(
+        {questField, rightAnswerField, wrongAnswer1Field, wrongAnswer2Field, wrongAnswer3Field});
+    SetStatus(suggestStatus, suggestStatusText, L("formMissing"));
+}
+
+void MenuUI::ShowSuggestSending() {
+    suggestSending = true;
+    MarkEmpty(
+        {questField, rightAnswerField, wrongAnswer1Field, wrongAnswer2Field, wrongAnswer3Field});
+    if (suggestSend) suggestSend->SetInteractable(false);
+    SetStatus(suggestStatus, suggestStatusText, L("sendingLabel"));
+}
+
+void MenuUI::ShowSuggestResult(bool sent) {
+    suggestSending = false;
+    if (suggestSend) suggestSend->SetInteractable(true);
+    SetStatus(suggestStatus, suggestStatusText, L(sent ? "suggestSent" : "suggestNotSent"));
+    // Sent, the thanks stays long enough to read and the form closes; not sent, it stays
+    // open with the texts, to try again.
+    if (sent) StartCoroutine(CloseSuggestAfterThanks());
+}
+
+host::Routine MenuUI::CloseSuggestAfterThanks() {
+    co_await host::WaitSeconds{kThanksSeconds};
+    ShowSuggestQuestion(false);
+}
+
+void MenuUI::ShowBadLocaleMissing() {
+    MarkEmpty({wasField, shouldBeField});
+    SetStatus(badLocaleStatus, badLocaleStatusText, L("formMissing"));
 }
 
 void MenuUI::ExitGame() { GetHost().app->Quit(); }
@@ -329,6 +387,9 @@ void MenuUI::Bind(host::Binder& bind) {
     wrongAnswer1Field = bind.Bind<host::InputField>("wrongAnswer1Field");
     wrongAnswer2Field = bind.Bind<host::InputField>("wrongAnswer2Field");
     wrongAnswer3Field = bind.Bind<host::InputField>("wrongAnswer3Field");
+    suggestStatus = bind.Bind<host::Label>("suggestStatus");
+    suggestSend = bind.Bind<host::Button>("suggestSend");
+    badLocaleStatus = bind.Bind<host::Label>("badLocaleStatus");
     settingsWindowAnimator = bind.BindAnimator("settingsWindow");
     gameModsWindowAnimator = bind.BindAnimator("gameModsWindow");
 }
@@ -360,6 +421,9 @@ void MenuUI::RegisterActions(host::Engine& engine) {
 void MenuUI::WriteState(nlohmann::json& out) const {
     out["challengeLifesText"] = challengeLifesText;
     out["moneyMaterial"] = moneyMaterial;
+    out["suggestStatus"] = suggestStatusText;
+    out["suggestSending"] = suggestSending;
+    out["badLocaleStatus"] = badLocaleStatusText;
     out["loadLangValueCalls"] = loadLangValueCalls;
     out["showHighscoreCalls"] = showHighscoreCalls;
     out["showLevelCalls"] = showLevelCalls;

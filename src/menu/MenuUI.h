@@ -3,12 +3,14 @@
 // attempts, the language list, the forms and the windows. It also keeps the last texts
 // it was asked to show, so the game flow and the ads can be checked without a screen.
 
+#include <initializer_list>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
 #include "game/MenuScreen.h"
 #include "host/component.h"
+#include "host/routines.h"
 #include "host/screen.h"
 #include "online/ProfileRestored.h"
 
@@ -77,6 +79,10 @@ class MenuUI : public host::Component, public MenuScreen, public ProfileRestored
     host::InputField* wrongAnswer1Field = nullptr;
     host::InputField* wrongAnswer2Field = nullptr;
     host::InputField* wrongAnswer3Field = nullptr;
+    // What the forms say: a field left empty, the suggestion on its way, sent or not.
+    host::Label* suggestStatus = nullptr;
+    host::Button* suggestSend = nullptr;
+    host::Label* badLocaleStatus = nullptr;
     // Windows
     host::Animator* settingsWindowAnimator = nullptr;
     host::Animator* gameModsWindowAnimator = nullptr;
@@ -85,6 +91,9 @@ class MenuUI : public host::Component, public MenuScreen, public ProfileRestored
     // What was last shown, also without a screen.
     std::string challengeLifesText;
     std::string moneyMaterial;
+    std::string suggestStatusText;
+    std::string badLocaleStatusText;
+    bool suggestSending = false;
     int loadLangValueCalls = 0;
     int showHighscoreCalls = 0;
     int showLevelCalls = 0;
@@ -123,6 +132,14 @@ class MenuUI : public host::Component, public MenuScreen, public ProfileRestored
     void ShowSuggestQuestion(bool show);
     void ShowBadLocaleAlert(bool show);
     void ExitGame();
+    // The forms' answers. A form with an empty field names it: the empty fields are ringed
+    // in red and the status says to fill them in.
+    void ShowSuggestMissing();
+    void ShowSuggestSending();
+    void ShowSuggestResult(bool sent);
+    // How long the suggest form shows its thanks before it closes.
+    static constexpr float kThanksSeconds = 1.5f;
+    void ShowBadLocaleMissing();
 
     // The stored "screenSleep" choice, applied to the real screen.
     void ApplyScreenSleep();
@@ -138,4 +155,8 @@ class MenuUI : public host::Component, public MenuScreen, public ProfileRestored
     void SetSwitchLabel(host::Label* label, const std::string& text);
     void SetLabel(host::Label* label, const std::string& text);
     void ShowDictionaryError();
+    host::Routine CloseSuggestAfterThanks();
+    void SetStatus(host::Label* label, std::string& record, const std::string& text);
+    // Rings the empty fields in red and the filled ones as the layout drew them.
+    static void MarkEmpty(std::initializer_list<host::InputField*> fields);
 };

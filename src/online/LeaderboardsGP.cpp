@@ -5,6 +5,7 @@
 #include "host/games_service.h"
 #include "host/host.h"
 #include "host/log.h"
+#include "host/prefs.h"
 #include "host/settings.h"
 #include "online/CloudProfileSingleton.h"
 
@@ -25,6 +26,38 @@ void LeaderboardsGP::Awake() {
     leaderboardTimeBased = settings.Get(kTimeBasedKey);
     leaderboardMp = settings.Get(kMpKey);
 }
+
+void LeaderboardsGP::Start() {
+    if (_instance != this) return;
+    GetHost().gamesService->Activate();
+    if (GetHost().prefs->GetInt(kUsePlayGamesKey, 0) == 1) LogIn();
+}
+
+void LeaderboardsGP::LogIn() {
+    if (signingIn) return;
+    signingIn = true;
+    // The answer comes from the service's Poll, possibly after this component is gone.
+    GetHost().gamesService->Authenticate(
+        [this, alive = std::weak_ptr<bool>(alive_)](const host::GamesResult& result) {
+            if (alive.expired()) return;
+            signingIn = false;
+            if (!result.success) {
+                host::Log::Warning(kTag, "Login failed: " + result.error);
+                return;
+            }
+            host::Log::Info(kTag, "Login Sucess");
+            host::Prefs& prefs = *GetHost().prefs;
+            prefs.SetInt(kUsePlayGamesKey, 1);
+            nickname = GetHost().gamesService->LocalUser().userName;
+            prefs.SetString(kNicknameKey, nickname);
+            if (!prefs.Save()) host::Log::Error(kTag, "the sign-in choice was not flushed");
+            if (CloudProfileSingleton::_instance)
+                CloudProfileSingleton::_instance->SetUserDisplayName(nickname);
+            if (signedIn) signedIn();
+        });
+}
+
+void LeaderboardsGP::OnLogOut() { GetHost().gamesService->SignOut(); }
 
 void LeaderboardsGP::OnDestroy() {
     if (_instance == this) _instance = nullptr;
@@ -103,6 +136,7 @@ void LeaderboardsGP::WriteState(nlohmann::json& out) const {
     out["localPlayerTempRank"] = localPlayerTempRank;
     out["nickname"] = nickname;
     out["signedIn"] = SignedIn();
+    out["signingIn"] = signingIn;
     out["gcAlertShown"] = gcAlertShown;
     out["mpLeaderboardWindowShown"] = mpLeaderboardWindowShown;
 }

@@ -6,6 +6,8 @@
 // is the duel side's (its room states are declared here so both sides agree on them).
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 
@@ -47,7 +49,18 @@ class LeaderboardsGP : public host::Component {
     // The weekly duel window of the cloud profile was asked to open.
     bool mpLeaderboardWindowShown = false;
 
+    // Plain store: 1 once the player has signed in; every later start signs in again.
+    static constexpr std::string_view kUsePlayGamesKey = "useplaygames";
+    static constexpr std::string_view kNicknameKey = "nickname";
+
+    // Told after each successful sign-in (the statistics report what was reached while
+    // signed out; an open achievements window reloads). Set with the scene.
+    std::function<void()> signedIn;
+    // The sign-in is under way: its answer has not come yet.
+    bool signingIn = false;
+
     void Awake() override;
+    void Start() override;
     void OnDestroy() override;
     void WriteState(nlohmann::json& out) const override;
 
@@ -63,10 +76,15 @@ class LeaderboardsGP : public host::Component {
     void ShowTimeBasedLeaderBoard();
     void ShowMpLeaderBoard();
 
+    // Asks the games service to sign the local player in.
+    void LogIn();
+    void OnLogOut();
+
     void ShowGCAlert();
     void HideGCAlert();
 
  private:
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool SignedIn() const;
     void ReportScore(const std::string& leaderboardId, int64_t score, std::string_view which);
     void ShowOne(const std::string& leaderboardId);

@@ -159,8 +159,12 @@ void MainAnalytics::SendBadQuestion(const std::string& comment, int questionId) 
 void MainAnalytics::SuggestQuestion(const std::string& quest, const std::string& rightAnswer,
                                     const std::string& wrongAnswer1,
                                     const std::string& wrongAnswer2,
-                                    const std::string& wrongAnswer3) {
-    if (!CanSend(suggestQuestURL, "question suggestion")) return;
+                                    const std::string& wrongAnswer3,
+                                    std::function<void(bool reached)> done) {
+    if (!CanSend(suggestQuestURL, "question suggestion")) {
+        if (done) done(false);
+        return;
+    }
     // The service expects "difficulty" but a player cannot judge it: it always goes empty.
     host::Form form{{"language", GetHost().prefs->GetString("language")},
                     {"question", quest},
@@ -169,7 +173,8 @@ void MainAnalytics::SuggestQuestion(const std::string& quest, const std::string&
                     {"wrongAnswer2", wrongAnswer2},
                     {"wrongAnswer3", wrongAnswer3},
                     {"difficulty", ""}};
-    Send(Outcome::FormUpload, suggestQuestURL, std::move(form), true, kTransportDefault);
+    Send(Outcome::FormUpload, suggestQuestURL, std::move(form), true, kTransportDefault, {},
+         std::move(done));
 }
 
 void MainAnalytics::SetPlayerData(const std::string& playerId, const std::string& nickname) {
@@ -208,13 +213,15 @@ void MainAnalytics::GetData() {
 }
 
 void MainAnalytics::Send(Outcome outcome, std::string url, host::Form form, bool post,
-                         std::optional<bool> chunked, std::string scoresType) {
-    StartCoroutine(
-        Exchange(outcome, std::move(url), std::move(form), post, chunked, std::move(scoresType)));
+                         std::optional<bool> chunked, std::string scoresType,
+                         std::function<void(bool reached)> done) {
+    StartCoroutine(Exchange(outcome, std::move(url), std::move(form), post, chunked,
+                            std::move(scoresType), std::move(done)));
 }
 
 host::Routine MainAnalytics::Exchange(Outcome outcome, std::string url, host::Form form, bool post,
-                                      std::optional<bool> chunked, std::string scoresType) {
+                                      std::optional<bool> chunked, std::string scoresType,
+                                      std::function<void(bool reached)> done) {
     host::Http& http = *GetHost().http;
     host::RequestPtr request;
     if (!post)
@@ -225,11 +232,14 @@ host::Routine MainAnalytics::Exchange(Outcome outcome, std::string url, host::Fo
         request = http.Post(url, form);
     if (!request) {
         host::Log::Error(kTag, "the transport refused the request to " + url);
+        if (done) done(false);
         co_return;
     }
     auto finished = host::WaitUntil::Holding([request] { return request->isDone; });
     co_await finished;
     HandleOutcome(outcome, *request, scoresType);
+    // An error status still means the request reached the service.
+    if (done) done(!request->isNetworkError);
 }
 
 void MainAnalytics::HandleOutcome(Outcome outcome, const host::WebRequest& r,

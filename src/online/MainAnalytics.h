@@ -45,7 +45,8 @@ class MainAnalytics : public host::Component {
     void SendBadQuestion(const std::string& comment, int questionId);
     void SuggestQuestion(const std::string& quest, const std::string& rightAnswer,
                          const std::string& wrongAnswer1, const std::string& wrongAnswer2,
-                         const std::string& wrongAnswer3);
+                         const std::string& wrongAnswer3,
+                         std::function<void(bool reached)> done = {});
     void SetPlayerData(const std::string& playerId, const std::string& nickname);
     void GetPlayerData(const std::string& playerId);
     void GetPlayersData(int startPlace, int limitPlaces, const std::string& scoresType,
@@ -85,10 +86,13 @@ class MainAnalytics : public host::Component {
     // False when the request cannot be sent: no address (logged), or the component is ending.
     bool CanSend(const std::string& url, std::string_view what) const;
     // `chunked` unset leaves the transfer mode at the transport's default.
+    // `done`, when set, is told whether the request reached the service.
     void Send(Outcome outcome, std::string url, host::Form form, bool post,
-              std::optional<bool> chunked, std::string scoresType = {});
+              std::optional<bool> chunked, std::string scoresType = {},
+              std::function<void(bool reached)> done = {});
     host::Routine Exchange(Outcome outcome, std::string url, host::Form form, bool post,
-                           std::optional<bool> chunked, std::string scoresType);
+                           std::optional<bool> chunked, std::string scoresType,
+                           std::function<void(bool reached)> done);
     static void HandleOutcome(Outcome outcome, const host::WebRequest& request,
                               const std::string& scoresType);
 

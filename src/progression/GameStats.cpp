@@ -392,6 +392,57 @@ void GameStats::AddWeeklyDuelWin() {
     if (updateDuelWins) updateDuelWins();
 }
 
+const std::array<GameStats::AchievementInfo, 21>& GameStats::AchievementList() {
+    using K = AchievementKind;
+    static const std::array<AchievementInfo, 21> list{{
+        {"oneQuestion", K::FirstAnswer, 1},
+        {"winGame", K::WinGame, 1},
+        {"winTwoGames", K::WinTwoGames, 2},
+        {"fiftyQuestions", K::RightAnswers, 50},
+        {"oneHundredQuestions", K::RightAnswers, 100},
+        {"twoHundredsQuestions", K::RightAnswers, 200},
+        {"fiveHundredsQuestions", K::RightAnswers, 500},
+        {"oneKQuestions", K::RightAnswers, 1000},
+        {"fiveKQuestions", K::RightAnswers, 5000},
+        {"playThirtyGames", K::GamesPlayed, 30},
+        {"playFiftyGames", K::GamesPlayed, 50},
+        {"playOneHundredGames", K::GamesPlayed, 100},
+        {"playTwoHundredGames", K::GamesPlayed, 200},
+        {"playFiveHundredGames", K::GamesPlayed, 500},
+        {"playOneKGames", K::GamesPlayed, 1000},
+        {"playTenKGames", K::GamesPlayed, 10000},
+        {"looseFiveGamesOnStart", K::LoseFiveOnStart, 5},
+        {"fiveMillions", K::Bank, 5000000},
+        {"fiftyMillions", K::Bank, 50000000},
+        {"hundredMillions", K::Bank, 100000000},
+        {"billionDollars", K::Bank, 1000000000},
+    }};
+    return list;
+}
+
+const std::string& GameStats::AchievementId(std::string_view name) const {
+    static const std::string none;
+    for (const AchievementField& a : kAchievements)
+        if (a.name == name) return this->*a.field;
+    return none;
+}
+
+void GameStats::ReportReached() {
+    if (!SignedIn()) return;
+    if (answeredQuestionsNumber > 0) ReportAchievement(oneQuestion, "oneQuestion");
+    if (const Mark* m = HighestReached(kRightAnswerMarks, rigthAnsweredQuestionsNumber))
+        ReportAchievement(this->*m->field, m->name);
+    if (numberOfWonGames >= 2)
+        ReportAchievement(winTwoGames, "winTwoGames");
+    else if (numberOfWonGames == 1)
+        ReportAchievement(winGame, "winGame");
+    if (numberOfLoosedFirstQuestGames >= 5)
+        ReportAchievement(looseFiveGamesOnStart, "looseFiveGamesOnStart");
+    if (const Mark* m = HighestReached(kPlayedGameMarks, numberOfPlayedGames))
+        ReportAchievement(this->*m->field, m->name);
+    CheckBank(GetBankTotal());
+}
+
 void GameStats::CheckBank(int64_t bankMoney) {
     if (!SignedIn()) return;
     if (const Mark* m = HighestReached(kBankMarks, bankMoney))

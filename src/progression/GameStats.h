@@ -9,6 +9,7 @@
 // XP, spins, the weekly duel values and the money balances are read and written in the
 // encrypted store at the moment of use, never cached, so every part sees the same value.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -41,6 +42,25 @@ class GameStats : public host::Component {
     static constexpr std::string_view kAchievementSettingPrefix = "gamesService.achievements.";
     static constexpr std::string_view kDuelLeaderboardSetting =
         "gamesService.leaderboards.duelsWon";
+
+    // What each achievement is given for, to describe it in the achievements window.
+    enum class AchievementKind {
+        FirstAnswer,
+        WinGame,
+        WinTwoGames,
+        RightAnswers,
+        GamesPlayed,
+        LoseFiveOnStart,
+        Bank
+    };
+    struct AchievementInfo {
+        std::string_view name;  // the field's name, as in the settings key
+        AchievementKind kind;
+        int64_t mark;  // the count or the bank total it takes; 0 where there is none
+    };
+    // The 21 achievements in the order a player reads them: the first steps, the counts
+    // from the smallest mark up, then the bank.
+    static const std::array<AchievementInfo, 21>& AchievementList();
 
     // One text per value label of the statistics window.
     struct StatsTexts {
@@ -156,6 +176,12 @@ class GameStats : public host::Component {
     void ShowLevelAlertWindow(bool show);
     void ShowNewLevelAnimation();
     void ShowAchievements();
+    // The games service's id of an achievement by its field's name; empty when unknown.
+    const std::string& AchievementId(std::string_view name) const;
+    // Reports once more what the counters and the bank total have reached, the highest
+    // mark of each group as the counting does: what was passed while signed out counts
+    // from the sign-in on.
+    void ReportReached();
 
     // The statistics window's texts, from the counters, the XP and the bank total.
     StatsTexts GetStatsText() const;

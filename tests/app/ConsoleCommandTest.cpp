@@ -46,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
         Read{"pref sound", Verb::Pref, "sound", ""},
         Read{"secure newHighscore", Verb::Secure, "newHighscore", ""},
         Read{"shot out.png", Verb::Shot, "out.png", ""}, Read{"pause", Verb::Pause, "", ""},
-        Read{"resume", Verb::Resume, "", ""}, Read{"quit", Verb::Quit, "", ""}));
+        Read{"resume", Verb::Resume, "", ""}, Read{"quit", Verb::Quit, "", ""},
+                          Read{"back", Verb::Back, "", ""}));
 
 struct Number {
     const char* line;

@@ -471,7 +471,9 @@ TEST(GameScreen, DecorationsFollowTheMenuChoiceOnceTheWindowHasSettled) {
         g.t.Advance(1.0);
         EXPECT_EQ(g.Shown("snowAnimation"), c.snow);
         EXPECT_EQ(g.Shown("confettiAnimation"), c.confetti);
-        ASSERT_TRUE(g.Press("GameUI.GoMenu"));
+        // Mid-game the menu button asks first; yes leaves.
+        ASSERT_TRUE(g.Press("BackAndQuit.AskLeaveGame"));
+        ASSERT_TRUE(g.Press("BackAndQuit.LeaveGame"));
         g.t.Advance(0.5);
         EXPECT_FALSE(g.Shown("snowAnimation"));
         EXPECT_FALSE(g.Shown("confettiAnimation"));
@@ -521,7 +523,7 @@ TEST(GameScreen, StatisticsWindowAndLevelAlertShowTheirTexts) {
     g.stats->ShowStatsWindow(true);
     g.t.Advance(0.5);
     EXPECT_EQ(g.State("statsWindow"), "Stay");
-    EXPECT_EQ(g.Text("statsName2"), "Questions answered");
+    EXPECT_EQ(g.Text("totalAnswered"), "Questions answered");
     EXPECT_EQ(g.Text("statsValue1"), std::to_string(g.stats->GetCurrentLevel()));
     ASSERT_TRUE(g.Press("GameStats.ShowStatsWindow(false)"));
     g.t.Advance(0.5);

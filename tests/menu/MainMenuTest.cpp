@@ -105,21 +105,21 @@ TEST(Settings, DefaultsAreWrittenAtFirstStartAndStoredChoicesKept) {
         EXPECT_EQ(m.t.prefs->GetInt("insurance", -1), 0);
         EXPECT_FALSE(m.t.prefs->HasKey("screenSleep")) << "the system's setting needs no key";
         EXPECT_EQ(m.t.app->SleepTimeout(), -2);
-        EXPECT_TRUE(m.menu->quitButton->Active()) << "the quit button is an Android control";
+        EXPECT_TRUE(m.menu->quitButton->Active()) << "a phone with a back key can quit";
     }
     testing::TestHost t;
     t.prefs->SetString("sound", "off");
     t.prefs->SetString("timeMode", "limited");
     t.prefs->SetInt("insurance", 1);
     t.prefs->SetString("screenSleep", "on");
-    t.app->SetPlatform(host::Platform::Desktop);
+    t.app->SetPlatform(host::Platform::IPhone);
     host::Button quit("quitButton");
     t.NewScene("Game", [&](host::Scene& s) { s.Add<MenuUI>("MenuUI").quitButton = &quit; });
     EXPECT_EQ(t.prefs->GetString("sound"), "off");
     EXPECT_EQ(t.prefs->GetString("timeMode"), "limited");
     EXPECT_EQ(t.prefs->GetInt("insurance"), 1);
     EXPECT_EQ(t.app->SleepTimeout(), -1) << "a stored 'never' holds from the menu's start on";
-    EXPECT_FALSE(quit.Active());
+    EXPECT_FALSE(quit.Active()) << "an iPhone app is never quit from within";
 }
 
 TEST(Settings, EachSwitchFlipsItsValueAndItsLabel) {
@@ -242,6 +242,7 @@ TEST(LanguageList, AnotherEditionOpensItsStorePageTheRunningOneOnlyCloses) {
 
 TEST(Forms, TheSuggestionIsSentOnlyWithAllFiveFieldsAndTheFormThenCloses) {
     MenuScene m;
+    m.Edition("EN");
     m.Press("suggestButton");
     ASSERT_TRUE(m.Open(m.menu->suggestQuestWindowAnimator));
     const char* fields[] = {"questField", "rightAnswerField", "wrongAnswer1Field",
@@ -261,10 +262,20 @@ TEST(Forms, TheSuggestionIsSentOnlyWithAllFiveFieldsAndTheFormThenCloses) {
         m.Press("suggestSend");
         EXPECT_TRUE(m.Open(m.menu->suggestQuestWindowAnimator)) << i << " fields: stays open";
         EXPECT_TRUE(suggestions().empty()) << i << " fields: nothing sent";
+        EXPECT_EQ(m.Text("suggestStatus"), "Fill in the fields marked in red.") << i;
+        // The empty fields are ringed in red, the filled ones are not.
+        for (int f = 0; f < 5; ++f)
+            EXPECT_EQ(m.root->FindAs<host::InputField>(fields[f])->outlineColor.r == 255, f >= i)
+                << i << " fields, field " << f;
         m.root->FindAs<host::InputField>(fields[i])->SetText(texts[i]);
     }
     m.Press("suggestSend");
-    EXPECT_FALSE(m.Open(m.menu->suggestQuestWindowAnimator));
+    EXPECT_EQ(m.Text("suggestStatus"), "Sending…");
+    m.t.Advance(0.5);
+    EXPECT_EQ(m.Text("suggestStatus"), "Thank you! Your question was sent.");
+    EXPECT_TRUE(m.menu->suggestQuestWindowAnimator->IsInState("Stay")) << "the thanks is read";
+    m.t.Advance(MenuUI::kThanksSeconds);
+    EXPECT_FALSE(m.Open(m.menu->suggestQuestWindowAnimator)) << "then the form closes";
     const auto sent = suggestions();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].at("question"), "Capital of Peru?");
@@ -278,13 +289,56 @@ TEST(Forms, TheSuggestionIsSentOnlyWithAllFiveFieldsAndTheFormThenCloses) {
     for (const char* f : fields) EXPECT_EQ(m.root->FindAs<host::InputField>(f)->Text(), "") << f;
 }
 
+// Offline (or with the service answering an error status, which still reached it) the form
+// says what became of the question; not sent, it stays open with the texts to try again.
+TEST(Forms, TheSuggestFormSaysWhetherTheQuestionReachedTheService) {
+    struct Case {
+        const char* name;
+        testing::FakeHttp::Response answer;
+        const char* status;
+        bool staysOpen;
+    };
+    const Case cases[] = {
+        {"offline", testing::FakeHttp::Response::NetworkError(),
+         "Not sent: the question did not reach us. Check your connection and try again.", true},
+        {"server error", testing::FakeHttp::Response::Status(500),
+         "Thank you! Your question was sent.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuScene m;
+        m.Edition("EN");
+        m.t.http->AnswerOthers(c.answer);
+        m.Press("suggestButton");
+        m.t.Advance(0.5);
+        const char* fields[] = {"questField", "rightAnswerField", "wrongAnswer1Field",
+                                "wrongAnswer2Field", "wrongAnswer3Field"};
+        for (const char* f : fields) m.root->FindAs<host::InputField>(f)->SetText("x");
+        m.Press("suggestSend");
+        EXPECT_FALSE(m.root->FindAs<host::Button>("suggestSend")->IsInteractable())
+            << "one question is sent once";
+        m.t.Advance(0.5);
+        EXPECT_EQ(m.Text("suggestStatus"), c.status);
+        EXPECT_TRUE(m.root->FindAs<host::Button>("suggestSend")->IsInteractable());
+        m.t.Advance(MenuUI::kThanksSeconds + 0.5);
+        EXPECT_EQ(m.Open(m.menu->suggestQuestWindowAnimator), c.staysOpen);
+        if (c.staysOpen) {
+            for (const char* f : fields)
+                EXPECT_EQ(m.root->FindAs<host::InputField>(f)->Text(), "x") << f;
+        }
+    }
+}
+
 TEST(Forms, TheTranslationReportClosesOnlyWithBothFieldsFilled) {
     MenuScene m;
     m.Press("badLocaleButton");
     ASSERT_TRUE(m.Open(m.menu->badLocaleWindowAnimator));
+    m.Edition("EN");
     m.menu->wasField->SetText("Sound: On");
     m.Press("badLocaleSend");
     EXPECT_TRUE(m.Open(m.menu->badLocaleWindowAnimator));
+    EXPECT_EQ(m.Text("badLocaleStatus"), "Fill in the fields marked in red.");
+    EXPECT_EQ(m.menu->shouldBeField->outlineColor.r, 255) << "the empty one is ringed";
     m.menu->shouldBeField->SetText("Sound on");
     m.Press("badLocaleSend");
     EXPECT_FALSE(m.Open(m.menu->badLocaleWindowAnimator));

@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "game/GameScene.h"
 #include "host/animator.h"
@@ -36,7 +37,7 @@ inline std::string DataFile(const std::string& path) {
 }
 
 struct MenuScene : game_test::GameScene {
-    MenuScene() : GameScene(2, {}, {}, true) {
+    explicit MenuScene(Prepare prepare = {}) : GameScene(2, std::move(prepare), {}, true) {
         t.settings.Set("edition.storeLinkPrefix", "market://details?id=");
         root = menuRoot;
         EXPECT_NE(root, nullptr);
@@ -56,10 +57,27 @@ struct MenuScene : game_test::GameScene {
         return window && window->IsInState("Stay");
     }
     void Press(const char* element) {
+        // The menu's own first (the game screen shares some names), then the layers above.
         auto* button = root->FindAs<host::Button>(element);
+        if (!button) button = t.CurrentScene()->Root().FindAs<host::Button>(element);
         ASSERT_NE(button, nullptr) << element;
         ASSERT_TRUE(button->IsInteractable()) << element;
         button->onClick.Invoke();
+    }
+    // The host's back event (Escape, a phone's back key), delivered as the window gives it.
+    void Back() {
+        host::InputEvent back;
+        back.type = host::InputEvent::Type::Back;
+        t.Engine().Inject(back);
+        t.RunFrames(1);
+        t.Advance(0.5);
+    }
+    // Whether a window (an element with the window animator) is open or opening.
+    bool Shown(const char* window) {
+        host::Element* e = t.CurrentScene()->Root().Find(window);
+        if (!e) ADD_FAILURE() << "no element " << window;
+        return e && e->Active() && e->GetAnimator() &&
+               (e->GetAnimator()->IsInState("Show") || e->GetAnimator()->IsInState("Stay"));
     }
     std::string Text(const char* label) {
         auto* l = root->FindAs<host::Label>(label);

@@ -200,6 +200,13 @@ std::optional<std::string> DesktopApp::ResolveUrl(const std::string& url) const 
     return std::nullopt;
 }
 
+bool DesktopApp::SwitchEdition(const std::string& code) {
+    host::Log::Info(kTag, "restarting on the edition " + code);
+    nextEdition_ = code;
+    quitRequested_ = true;
+    return true;
+}
+
 bool DesktopApp::OpenUrl(const std::string& url) {
     auto target = ResolveUrl(url);
     if (!target) return false;

@@ -27,6 +27,10 @@ class DesktopApp : public host::App {
 
     bool OpenUrl(const std::string& url) override;
     void Quit() override { quitRequested_ = true; }
+    // Asks the frame loop to end; the program then starts itself again on `code`.
+    bool SwitchEdition(const std::string& code) override;
+    // The edition asked for by SwitchEdition; empty when the run just ends.
+    const std::string& NextEdition() const { return nextEdition_; }
     bool QuitRequested() const override { return quitRequested_; }
     host::Platform GetPlatform() const override { return host::Platform::Desktop; }
     std::string SystemLanguage() const override;
@@ -51,6 +55,7 @@ class DesktopApp : public host::App {
 
     Options options_;
     bool quitRequested_ = false;
+    std::string nextEdition_;
     int sleepTimeout_ = -2;
     bool multiTouch_ = true;
     std::string deviceId_;

@@ -14,6 +14,11 @@ class FakeApp : public host::App {
  public:
     bool OpenUrl(const std::string& url) override;
     void Quit() override { ++quitCount_; }
+    // Recorded; answers what SetCanSwitchEdition set (false, as on a phone, by default).
+    bool SwitchEdition(const std::string& code) override {
+        switchedEditions_.push_back(code);
+        return canSwitchEdition_;
+    }
     bool QuitRequested() const override { return quitCount_ > 0; }
     host::Platform GetPlatform() const override { return platform_; }
     std::string SystemLanguage() const override { return systemLanguage_; }
@@ -28,6 +33,8 @@ class FakeApp : public host::App {
     void SetDeviceId(std::string id) { deviceId_ = std::move(id); }
     // What OpenUrl answers: false as if no handler could take the link.
     void SetOpenResult(bool result) { openResult_ = result; }
+    void SetCanSwitchEdition(bool can) { canSwitchEdition_ = can; }
+    const std::vector<std::string>& SwitchedEditions() const { return switchedEditions_; }
 
     const std::vector<std::string>& OpenedUrls() const { return openedUrls_; }
     int QuitCount() const { return quitCount_; }
@@ -38,6 +45,8 @@ class FakeApp : public host::App {
     std::string systemLanguage_ = "English";
     std::string deviceId_ = "0123456789abcdef0123456789abcdef";
     bool openResult_ = true;
+    bool canSwitchEdition_ = false;
+    std::vector<std::string> switchedEditions_;
     std::vector<std::string> openedUrls_;
     int quitCount_ = 0;
     int sleepTimeout_ = -2;
