@@ -32,22 +32,23 @@ TEST_P(Lines, NameTheirCommandAndArguments) {
 
 INSTANTIATE_TEST_SUITE_P(
     Console, Lines,
-    ::testing::Values(
-        Read{"", Verb::Skip, "", ""}, Read{" \t\r", Verb::Skip, "", ""},
-        Read{"# tap Play", Verb::Skip, "", ""},
-        // Blanks around the line and around the argument go; inside it they stay.
-        Read{"\t tap  Play Button \r", Verb::Tap, "Play Button", ""},
-        Read{"press MenuUI.Quit()", Verb::Press, "MenuUI.Quit()", ""},
-        Read{"call GameLogic.ChooseAnswer(2)", Verb::Call, "GameLogic.ChooseAnswer(2)", ""},
-        Read{"type NameField Ann Lee", Verb::Type, "NameField", "Ann Lee"},
-        Read{"type NameField", Verb::Type, "NameField", ""}, Read{"ui", Verb::Ui, "", ""},
-        Read{"ui GameScreen", Verb::Ui, "GameScreen", ""},
-        Read{"state GameStats", Verb::State, "GameStats", ""},
-        Read{"pref sound", Verb::Pref, "sound", ""},
-        Read{"secure newHighscore", Verb::Secure, "newHighscore", ""},
-        Read{"shot out.png", Verb::Shot, "out.png", ""}, Read{"pause", Verb::Pause, "", ""},
-        Read{"resume", Verb::Resume, "", ""}, Read{"quit", Verb::Quit, "", ""},
-                          Read{"back", Verb::Back, "", ""}));
+    ::testing::Values(Read{"", Verb::Skip, "", ""}, Read{" \t\r", Verb::Skip, "", ""},
+                      Read{"# tap Play", Verb::Skip, "", ""},
+                      // Blanks around the line and around the argument go; inside it they stay.
+                      Read{"\t tap  Play Button \r", Verb::Tap, "Play Button", ""},
+                      Read{"press MenuUI.Quit()", Verb::Press, "MenuUI.Quit()", ""},
+                      Read{"call GameLogic.ChooseAnswer(2)", Verb::Call,
+                           "GameLogic.ChooseAnswer(2)", ""},
+                      Read{"type NameField Ann Lee", Verb::Type, "NameField", "Ann Lee"},
+                      Read{"type NameField", Verb::Type, "NameField", ""},
+                      Read{"ui", Verb::Ui, "", ""},
+                      Read{"ui GameScreen", Verb::Ui, "GameScreen", ""},
+                      Read{"state GameStats", Verb::State, "GameStats", ""},
+                      Read{"pref sound", Verb::Pref, "sound", ""},
+                      Read{"secure newHighscore", Verb::Secure, "newHighscore", ""},
+                      Read{"shot out.png", Verb::Shot, "out.png", ""},
+                      Read{"pause", Verb::Pause, "", ""}, Read{"resume", Verb::Resume, "", ""},
+                      Read{"quit", Verb::Quit, "", ""}, Read{"back", Verb::Back, "", ""}));
 
 struct Number {
     const char* line;
