@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev nlohmann-json3-dev libsimdjson-dev libsqlite3-dev sqlite3
   libsodium-dev libzip-dev zipcmp zipmerge ziptool espeak-ng libespeak-ng-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev libssl-dev
-  fonts-lato xvfb xauth
+  fonts-lato xvfb xauth librsvg2-bin desktop-file-utils appstream
   clang-format clang-tidy clang-14 libclang-rt-14-dev
 )
 # The machine may already carry its own Node.js with npm; only add Debian's when npm is absent.

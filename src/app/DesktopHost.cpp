@@ -98,6 +98,13 @@ std::string DefaultDataDir(const std::string& edition) {
 
 std::vector<std::string> DesktopHost::DataFolders() {
     std::error_code ec;
+    // An installed game finds its data beside its own binary (<prefix>/bin and
+    // <prefix>/share/velquor/data), wherever the prefix was moved or installed to.
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const fs::path installed = self.parent_path().parent_path() / "share" / "velquor" / "data";
+        if (fs::is_directory(installed, ec)) return {installed.string()};
+    }
     if (fs::is_directory(VELQUOR_GEN_DATA_DIR, ec) && fs::is_directory(VELQUOR_SOURCE_DATA_DIR, ec))
         return {VELQUOR_GEN_DATA_DIR, VELQUOR_SOURCE_DATA_DIR};
     return {VELQUOR_INSTALL_DATA_DIR};
