@@ -148,6 +148,22 @@ DesktopHost::DesktopHost(const Options& options) : parts_(std::make_unique<Parts
         error_ = "cannot create the data folder " + dataDir_ + ": " + ec.message();
         return;
     }
+    // A player's terminal gets what needs their attention; the log file keeps everything. The
+    // console, scripts and tool scenes are for developers, who read the whole story there.
+    const bool developer = options.control || !options.script.empty() || !options.scene.empty();
+    const std::string terminal =
+        settings_.Get("log.terminalLevel", developer ? "debug" : "warning");
+    host::LogLevel terminalLevel = host::LogLevel::Warning;
+    if (terminal == "debug")
+        terminalLevel = host::LogLevel::Debug;
+    else if (terminal == "info")
+        terminalLevel = host::LogLevel::Info;
+    else if (terminal == "error")
+        terminalLevel = host::LogLevel::Error;
+    else if (terminal != "warning")
+        host::Log::Warning("App", "log.terminalLevel is \"" + terminal +
+                                      "\"; it takes debug, info, warning or error");
+    host::Log::SetStderrMinimumLevel(terminalLevel);
     int logLimit = settings_.GetInt("log.rotateAtBytes", 4 << 20);
     if (!host::Log::OpenFile((fs::path(dataDir_) / "velquor.log").string(),
                              static_cast<uint64_t>(std::max(logLimit, 0))))

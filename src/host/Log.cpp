@@ -12,6 +12,7 @@ struct State {
     std::mutex mutex;
     LogLevel minimum = LogLevel::Debug;
     bool toStderr = true;
+    LogLevel stderrMinimum = LogLevel::Debug;
     std::ofstream file;
     std::string filePath;
     uint64_t fileBytes = 0;
@@ -77,7 +78,8 @@ void Log::Write(LogLevel level, std::string_view tag, std::string_view message) 
         s.recent.push_back(line);
         if (s.recent.size() > kRecentLines) s.recent.pop_front();
         if (level < s.minimum) return;
-        if (s.toStderr) std::fprintf(stderr, "%s: %s\n", LevelName(level), line.c_str());
+        if (s.toStderr && level >= s.stderrMinimum)
+            std::fprintf(stderr, "%s: %s\n", LevelName(level), line.c_str());
         if (s.file.is_open()) {
             std::string stored = std::string(LevelName(level)) + ": " + line + '\n';
             if (s.rotateAt > 0 && s.fileBytes > 0 && s.fileBytes + stored.size() > s.rotateAt)
@@ -94,6 +96,11 @@ void Log::Write(LogLevel level, std::string_view tag, std::string_view message) 
 void Log::SetMinimumLevel(LogLevel level) {
     std::lock_guard<std::mutex> lock(S().mutex);
     S().minimum = level;
+}
+
+void Log::SetStderrMinimumLevel(LogLevel level) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().stderrMinimum = level;
 }
 
 void Log::SetStderr(bool on) {

@@ -37,6 +37,8 @@ class Log {
     static std::string Format(std::string_view tag, std::string_view message);
 
     static void SetMinimumLevel(LogLevel level);
+    // What reaches standard error, at or above the minimum; the file and sinks get the rest.
+    static void SetStderrMinimumLevel(LogLevel level);
     static void SetStderr(bool on);
     // Opens (appends to) a log file; returns false when it cannot be opened. With a limit, a
     // line that would take the file past `rotateAtBytes` first moves it to `path.1` (replacing
