@@ -268,37 +268,34 @@ TEST_F(Console, CommandLineErrorsAndHelp) {
 // device's voice (espeak-ng here) starts and speaks, and the back button returns to the menu,
 // whose controls answer again while the reader's are gone.
 TEST_F(Console, ReadAloudOpensFromTheSettingsSpeaksAndReturns) {
-    Outcome r = Play(
-        "frames 3\n"
-        "call MenuUI.ShowSettingsWindow(true)\n"
-        "advance 0.5\n"
-        "press MainMenu.OpenTTSScene\n"
-        "wait 3\n"  // espeak-ng starts on its own thread
-
-        "state SpeechReader\n"
-        "state SpeechDemoScene\n"
-        "press SpeechDemo.Speak\n"
-        "state SpeechReader\n"
-        "press SpeechDemo.Back\n"
-        "frames 3\n"
-        "call SpeechDemo.Stop\n"
-        "state MainMenu\n"
-        "quit\n",
-        "--edition de");
-    ASSERT_EQ(r.exitCode, 0) << r.out;
-    ASSERT_EQ(r.answers.size(), 14u) << r.out;
-    EXPECT_EQ(r.answers[3]["ok"], true) << r.answers[3];
-    const json& reader = r.answers[5]["state"];
+    json reader, scene, spoken, stopped, menu;
+    {
+        e2e::Velquor game(dir / "data", dir / "reader.err", "de");
+        game("frames 3");
+        game("call MenuUI.ShowSettingsWindow(true)");
+        game("advance 0.5");
+        ASSERT_EQ(game("press MainMenu.OpenTTSScene")["ok"], true);
+        // espeak-ng starts on its own thread: however long a loaded machine takes, up to 20 s.
+        for (int i = 0; i < 40; ++i) {
+            game("wait 0.5");
+            reader = game.State("SpeechReader");
+            if (!reader["_localeStrings"].empty() || reader["_initializeError"] == true) break;
+        }
+        scene = game.State("SpeechDemoScene");
+        EXPECT_EQ(game("press SpeechDemo.Speak")["ok"], true);
+        spoken = game.State("SpeechReader");
+        EXPECT_EQ(game("press SpeechDemo.Back")["ok"], true);
+        game("frames 3");
+        stopped = game("call SpeechDemo.Stop");
+        menu = game("state MainMenu");
+    }
     EXPECT_EQ(reader["_initializeError"], false);
     EXPECT_FALSE(reader["_localeStrings"].empty()) << "the voices of the engine";
-    const json& scene = r.answers[6]["state"];
     EXPECT_FALSE(scene["text"].get<std::string>().empty()) << "a quote of the edition to read";
     EXPECT_EQ(scene["status"].get<std::string>().rfind("Ready", 0), 0u) << scene;
-    EXPECT_EQ(r.answers[7]["ok"], true);
-    EXPECT_EQ(r.answers[8]["state"]["_speechId"], 1);
-    EXPECT_EQ(r.answers[9]["ok"], true);
-    EXPECT_EQ(r.answers[11]["ok"], false) << "the reader's controls went with its scene";
-    EXPECT_EQ(r.answers[12]["ok"], true) << "back on the menu";
+    EXPECT_EQ(spoken["_speechId"], 1);
+    EXPECT_EQ(stopped["ok"], false) << "the reader's controls went with its scene";
+    EXPECT_EQ(menu["ok"], true) << "back on the menu";
     std::ifstream log(dir / "data" / "velquor.log");
     std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("speaking with the voice de"), std::string::npos)
