@@ -560,6 +560,73 @@ TEST(SdlTreePainter, DirectAndRendererDrawingAgree) {
     SDL_FreeSurface(b);
 }
 
+// Off screen a shape or text is held once, as the picture the blitter copies; only a turned
+// copy, which the renderer draws, makes its texture, from the picture built again. Turned,
+// both paths still give the same picture, so the texture made late is the right one (a text
+// shrunk to fit is rebuilt at the size it was fitted to, not the size asked).
+TEST(SdlTreePainter, ATurnedCopyAloneMakesATextureAndDrawsTheSamePicture) {
+    host::Element root("Root");
+    Box(root, "bg", {0, 0, 1080, 1920}, kNavy);
+    auto& card =
+        Box(root, "card", {100, 300, 600, 400}, Color{58, 31, 122, 255}, host::Shape::RoundRect);
+    card.cornerRadius = 40;
+    card.outlineColor = kGold;
+    card.outlineWidth = 6;
+    Box(root, "dot", {700, 1000, 200, 200}, kRed, host::Shape::Circle);
+    auto& label = root.Add<host::Label>("label");
+    label.anchorMin = label.anchorMax = {0, 0};
+    label.pivot = {0, 0};
+    label.position = {100, 1300};
+    label.size = {500, 120};
+    label.fontSize = 120;
+    label.minFontSize = 30;  // too long for 120: fitted smaller
+    label.SetText("A text far too long for its box at the size asked");
+
+    desktop::SdlFontCache fonts({VELQUOR_GEN_DATA_DIR, VELQUOR_SOURCE_DATA_DIR});
+    auto held = [](const desktop::SdlTextureCache& c) { return c.Pixels() * 4; };
+    auto draw = [&](bool direct, bool turned) {
+        card.rotation = label.rotation = turned ? 20.0f : 0.0f;
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+        {
+            desktop::SdlTreePainter painter(r, fonts, nullptr, direct ? s : nullptr);
+            painter.Paint(root, SDL_Rect{0, 0, 540, 960});
+            SDL_RenderFlush(r);
+            if (direct && !turned) {
+                EXPECT_EQ(painter.ShapeCache().Bytes(), held(painter.ShapeCache()));
+                EXPECT_EQ(painter.TextCache().Bytes(), held(painter.TextCache()));
+            }
+            if (direct && turned) {
+                // The card and the text now hold a texture as well; the dot does not.
+                const size_t cardBytes = size_t{300} * 200 * 4;
+                EXPECT_EQ(painter.ShapeCache().Bytes(), held(painter.ShapeCache()) + cardBytes);
+                EXPECT_EQ(painter.TextCache().Bytes(), 2 * held(painter.TextCache()));
+            }
+        }
+        SDL_DestroyRenderer(r);
+        return s;
+    };
+    for (bool turned : {false, true}) {
+        SCOPED_TRACE(turned ? "turned" : "upright");
+        SDL_Surface* a = draw(true, turned);
+        SDL_Surface* b = draw(false, turned);
+        int worst = 0;
+        for (int y = 0; y < 960; ++y) {
+            auto* ra =
+                reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(a->pixels) + y * a->pitch);
+            auto* rb =
+                reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(b->pixels) + y * b->pitch);
+            for (int x = 0; x < 540; ++x)
+                for (int shift : {0, 8, 16})
+                    worst = std::max(
+                        worst, std::abs(int((ra[x] >> shift) & 255) - int((rb[x] >> shift) & 255)));
+        }
+        EXPECT_LE(worst, 3) << "largest channel difference";
+        SDL_FreeSurface(a);
+        SDL_FreeSurface(b);
+    }
+}
+
 }  // namespace
 
 namespace {
