@@ -171,6 +171,9 @@ void Session(benchmark::State& state, bool windowed) {
         }
         game("advance 3");
         const double menuMB = StatusMB(game.Pid(), "VmRSS");
+        // The peak before any game: the start-up's own (the encrypted store's key is
+        // stretched in 64 MiB while the first screens come up), which the games cannot lower.
+        const double startPeakMB = StatusMB(game.Pid(), "VmHWM");
         host::PcgRandom draw(11);
         const auto start = std::chrono::steady_clock::now();
         int played = 0;
@@ -192,6 +195,7 @@ void Session(benchmark::State& state, bool windowed) {
         }
         state.counters["games"] = played;
         state.counters["menu_MB"] = menuMB;
+        state.counters["start_peak_MB"] = startPeakMB;
         state.counters["after_100_games_MB"] = afterHundredMB;
         state.counters["end_MB"] = endMB;
         state.counters["peak_MB"] = peakMB;

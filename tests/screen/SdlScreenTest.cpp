@@ -560,6 +560,136 @@ TEST(SdlTreePainter, DirectAndRendererDrawingAgree) {
     SDL_FreeSurface(b);
 }
 
+// A window drawn as off screen (no graphics hardware, or asked for) shows exactly the frame
+// an off-screen screen of its size draws, on the window's own surface, and follows the
+// window to a new size.
+TEST(SdlScreenWindowFrame, ShowsTheOffScreenFrameAndFollowsTheWindowsSize) {
+    host::Element root("Root");
+    Box(root, "bg", {0, 0, 1080, 1920}, kNavy);
+    auto& card = Box(root, "card", {100, 300, 600, 400}, kGold, host::Shape::RoundRect);
+    card.cornerRadius = 40;
+    auto& label = card.Add<host::Label>("label");
+    label.anchorMin = {0, 0};
+    label.anchorMax = {1, 1};
+    label.SetText("Which planet is red?");
+
+    auto pixels = [](SDL_Surface* s) {
+        std::vector<uint32_t> out;
+        for (int y = 0; y < s->h; ++y) {
+            auto* row =
+                reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+            for (int x = 0; x < s->w; ++x) out.push_back(row[x] & 0xffffff);
+        }
+        return out;
+    };
+    desktop::SdlScreenOptions o = Headless(270, 480);
+    SdlScreen offScreen(o);
+    ASSERT_TRUE(offScreen.Render(root, true));
+    SDL_Surface* expected = offScreen.ReadFrame();
+    ASSERT_NE(expected, nullptr);
+
+    o.headless = false;
+    o.software = true;
+    SdlScreen window(o);
+    ASSERT_TRUE(window.Ok());
+    ASSERT_FALSE(window.Headless()) << "a window could not be opened";
+    EXPECT_FALSE(window.Accelerated());
+    EXPECT_EQ(window.PixelWidth(), 270);
+    ASSERT_TRUE(window.Render(root, true));
+    SDL_Surface* drawn = window.ReadFrame();
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(pixels(drawn), pixels(expected));
+    SDL_Window* shown = SDL_GetWindowFromID(1);
+    for (Uint32 id = 1; !shown && id < 16; ++id) shown = SDL_GetWindowFromID(id);
+    ASSERT_NE(shown, nullptr);
+    SDL_Surface* onWindow = SDL_GetWindowSurface(shown);
+    ASSERT_NE(onWindow, nullptr);
+    ASSERT_EQ(onWindow->w, 270);
+    const uint32_t at = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(onWindow->pixels) +
+                                                          200 * onWindow->pitch)[60];
+    EXPECT_EQ(at & 0xffffff, pixels(expected)[200 * 270 + 60]) << "the frame is on the window";
+    SDL_FreeSurface(drawn);
+
+    SDL_SetWindowSize(shown, 540, 960);
+    std::vector<host::InputEvent> events;
+    window.PollEvents(events);
+    EXPECT_EQ(window.PixelWidth(), 540);
+    EXPECT_EQ(window.PixelHeight(), 960);
+    ASSERT_TRUE(window.Render(root));
+    drawn = window.ReadFrame();
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(drawn->w, 540);
+    SDL_FreeSurface(drawn);
+    SDL_FreeSurface(expected);
+}
+
+// Off screen a shape or text is held once, as the picture the blitter copies; only a turned
+// copy, which the renderer draws, makes its texture, from the picture built again. Turned,
+// both paths still give the same picture, so the texture made late is the right one (a text
+// shrunk to fit is rebuilt at the size it was fitted to, not the size asked).
+TEST(SdlTreePainter, ATurnedCopyAloneMakesATextureAndDrawsTheSamePicture) {
+    host::Element root("Root");
+    Box(root, "bg", {0, 0, 1080, 1920}, kNavy);
+    auto& card =
+        Box(root, "card", {100, 300, 600, 400}, Color{58, 31, 122, 255}, host::Shape::RoundRect);
+    card.cornerRadius = 40;
+    card.outlineColor = kGold;
+    card.outlineWidth = 6;
+    Box(root, "dot", {700, 1000, 200, 200}, kRed, host::Shape::Circle);
+    auto& label = root.Add<host::Label>("label");
+    label.anchorMin = label.anchorMax = {0, 0};
+    label.pivot = {0, 0};
+    label.position = {100, 1300};
+    label.size = {500, 120};
+    label.fontSize = 120;
+    label.minFontSize = 30;  // too long for 120: fitted smaller
+    label.SetText("A text far too long for its box at the size asked");
+
+    desktop::SdlFontCache fonts({VELQUOR_GEN_DATA_DIR, VELQUOR_SOURCE_DATA_DIR});
+    auto held = [](const desktop::SdlTextureCache& c) { return c.Pixels() * 4; };
+    auto draw = [&](bool direct, bool turned) {
+        card.rotation = label.rotation = turned ? 20.0f : 0.0f;
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+        {
+            desktop::SdlTreePainter painter(r, fonts, nullptr, direct ? s : nullptr);
+            painter.Paint(root, SDL_Rect{0, 0, 540, 960});
+            SDL_RenderFlush(r);
+            if (direct && !turned) {
+                EXPECT_EQ(painter.ShapeCache().Bytes(), held(painter.ShapeCache()));
+                EXPECT_EQ(painter.TextCache().Bytes(), held(painter.TextCache()));
+            }
+            if (direct && turned) {
+                // The card and the text now hold a texture as well; the dot does not.
+                const size_t cardBytes = size_t{300} * 200 * 4;
+                EXPECT_EQ(painter.ShapeCache().Bytes(), held(painter.ShapeCache()) + cardBytes);
+                EXPECT_EQ(painter.TextCache().Bytes(), 2 * held(painter.TextCache()));
+            }
+        }
+        SDL_DestroyRenderer(r);
+        return s;
+    };
+    for (bool turned : {false, true}) {
+        SCOPED_TRACE(turned ? "turned" : "upright");
+        SDL_Surface* a = draw(true, turned);
+        SDL_Surface* b = draw(false, turned);
+        int worst = 0;
+        for (int y = 0; y < 960; ++y) {
+            auto* ra =
+                reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(a->pixels) + y * a->pitch);
+            auto* rb =
+                reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(b->pixels) + y * b->pitch);
+            for (int x = 0; x < 540; ++x)
+                for (int shift : {0, 8, 16})
+                    worst = std::max(
+                        worst, std::abs(int((ra[x] >> shift) & 255) - int((rb[x] >> shift) & 255)));
+        }
+        EXPECT_LE(worst, 3) << "largest channel difference";
+        SDL_FreeSurface(a);
+        SDL_FreeSurface(b);
+    }
+}
+
 }  // namespace
 
 namespace {

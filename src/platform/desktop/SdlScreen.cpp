@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -52,6 +53,18 @@ host::InputEvent Pointer(host::InputEvent::Type type, const host::Rect& viewport
     return e;
 }
 
+// Without a render node the graphics library can only rasterise in software, and its renderer
+// then costs more than the game's own frame: some 60 MB of shader compiler and driver mapped
+// in, every picture held again as a texture, and every frame drawn whole.
+bool GraphicsHardware() {
+    const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+    if (forced && *forced && std::string(forced) != "0") return false;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+        if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+    return false;
+}
+
 }  // namespace
 
 SdlScreen::SdlScreen(const SdlScreenOptions& o) : resources_(o.resources) {
@@ -79,8 +92,34 @@ SdlScreen::SdlScreen(const SdlScreenOptions& o) : resources_(o.resources) {
     }
     if (!ok) return;
     fonts_ = std::make_unique<SdlFontCache>(folders_);
+    MakePainter();
+}
+
+void SdlScreen::MakePainter() {
+    if (!fonts_) return;
     painter_ = std::make_unique<SdlTreePainter>(
         renderer_, *fonts_, [this](const std::string& p) { return LoadPicture(p); }, surface_);
+}
+
+bool SdlScreen::MakeWindowFrame(int w, int h) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, std::max(w, 1), std::max(h, 1), 32,
+                                                          SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+    if (!renderer) {
+        host::Log::Error("Screen", std::string("window frame not created: ") + SDL_GetError());
+        if (surface) SDL_FreeSurface(surface);
+        return false;
+    }
+    // The painter's textures and frame belong to the renderer and surface going away.
+    painter_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+    surface_ = surface;
+    renderer_ = renderer;
+    pixelW_ = surface->w;
+    pixelH_ = surface->h;
+    sizeChanged_ = true;
+    return true;
 }
 
 SdlScreen::~SdlScreen() {
@@ -122,6 +161,9 @@ bool SdlScreen::SetUpWindow(const SdlScreenOptions& o) {
         return false;
     }
     ownsVideo_ = true;
+    ownFrame_ = o.software || !GraphicsHardware();
+    // The window's own surface, not a texture of a hidden accelerated renderer.
+    if (ownFrame_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                std::max(o.width, 1), std::max(o.height, 1),
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -131,11 +173,19 @@ bool SdlScreen::SetUpWindow(const SdlScreenOptions& o) {
         ownsVideo_ = false;
         return false;
     }
-    Uint32 flags = SDL_RENDERER_TARGETTEXTURE | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-    if (!o.software) renderer_ = SDL_CreateRenderer(window_, -1, flags | SDL_RENDERER_ACCELERATED);
-    if (!renderer_)
-        renderer_ =
-            SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    if (ownFrame_) {
+        // Drawn as off screen, into a frame of the window's pixels that is then copied onto
+        // the window: only what changed is drawn again.
+        int w = 0, h = 0;
+        SDL_GetWindowSizeInPixels(window_, &w, &h);
+        MakeWindowFrame(w, h);
+    } else {
+        Uint32 flags = SDL_RENDERER_TARGETTEXTURE | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+        renderer_ = SDL_CreateRenderer(window_, -1, flags | SDL_RENDERER_ACCELERATED);
+        if (!renderer_)
+            renderer_ =
+                SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    }
     if (!renderer_) {
         host::Log::Error("Screen", std::string("renderer not created: ") + SDL_GetError());
         SDL_DestroyWindow(window_);
@@ -159,6 +209,13 @@ bool SdlScreen::SetUpWindow(const SdlScreenOptions& o) {
 void SdlScreen::UpdateSize() {
     if (!window_ || !renderer_) return;
     int w = 0, h = 0;
+    if (ownFrame_) {
+        SDL_GetWindowSizeInPixels(window_, &w, &h);
+        if (w <= 0 || h <= 0 || (w == pixelW_ && h == pixelH_)) return;
+        // On failure the frame keeps its size: drawn letterboxed into part of the window.
+        if (MakeWindowFrame(w, h)) MakePainter();
+        return;
+    }
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return;
     if (w == pixelW_ && h == pixelH_ && frame_) return;
     pixelW_ = w;
@@ -338,7 +395,14 @@ bool SdlScreen::Render(const host::Element& root, bool force) {
         lastSignature_ = sig;
         return false;
     }
-    if (window_) {
+    if (window_ && ownFrame_) {
+        SDL_RenderFlush(renderer_);
+        SDL_Surface* shown = SDL_GetWindowSurface(window_);
+        SDL_SetSurfaceBlendMode(surface_, SDL_BLENDMODE_NONE);
+        if (!shown || SDL_BlitSurface(surface_, nullptr, shown, nullptr) != 0 ||
+            SDL_UpdateWindowSurface(window_) != 0)
+            host::Log::Error("Screen", std::string("frame not shown: ") + SDL_GetError());
+    } else if (window_) {
         if (frame_) {
             SDL_SetRenderTarget(renderer_, nullptr);
             SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);

@@ -1,6 +1,7 @@
 #pragma once
-// The desktop screen: an SDL2 window (accelerated renderer when there is one, software
-// otherwise) or a headless off-screen surface drawn by the same code. The 1080x1920
+// The desktop screen: an SDL2 window (accelerated renderer when there is graphics hardware,
+// else the off-screen frame copied onto the window) or a headless off-screen surface drawn
+// by the same code. The 1080x1920
 // design frame is scaled to fit and letterboxed; input is mapped back to design units.
 
 #include <SDL.h>
@@ -28,7 +29,7 @@ struct SdlScreenOptions {
         nullptr;  // pictures by path, when given (before the folders)
     std::string title = "Velquor";
     bool vsync = true;
-    bool software = false;  // a software renderer even when a window could be accelerated
+    bool software = false;  // the off-screen frame even when a window could be accelerated
 };
 
 class SdlScreen : public host::Screen {
@@ -81,15 +82,20 @@ class SdlScreen : public host::Screen {
     bool SetUpWindow(const SdlScreenOptions& o);
     bool SetUpHeadless(int w, int h);
     void UpdateSize();
+    void MakePainter();
+    // A frame of that many pixels for a window drawn as off screen, with its renderer; on
+    // failure (logged) the old ones stay.
+    bool MakeWindowFrame(int w, int h);
     SDL_Surface* LoadPicture(const std::string& path) const;
 
     bool headless_ = true;
+    bool ownFrame_ = false;  // a window drawn into surface_ as off screen
     bool accelerated_ = false;
     bool ownsVideo_ = false;
     bool textInput_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Surface* surface_ = nullptr;  // headless target
+    SDL_Surface* surface_ = nullptr;  // headless target, or the window's own frame
     SDL_Texture* frame_ = nullptr;    // windowed: the frame, kept for screenshots
     int pixelW_ = 0, pixelH_ = 0;
     std::vector<std::string> folders_;

@@ -10,7 +10,7 @@ SdlTextureCache::SdlTextureCache(SDL_Renderer* renderer, size_t budgetBytes, boo
 
 size_t SdlTextureCache::BytesOf(const Entry& e) {
     const size_t texels = static_cast<size_t>(e.width) * e.height;
-    return texels * 4 * (e.pixels ? 2 : 1);
+    return texels * 4 * ((e.texture ? 1 : 0) + (e.pixels ? 1 : 0));
 }
 
 void SdlTextureCache::Release(Entry& e) {
@@ -34,21 +34,25 @@ const SdlTextureCache::Entry* SdlTextureCache::Find(const std::string& key) {
 }
 
 const SdlTextureCache::Entry* SdlTextureCache::Insert(const std::string& key, SDL_Surface* surface,
-                                                      bool opaque, int extra) {
+                                                      bool opaque, int extra, Rebuild rebuild) {
     if (!surface) return nullptr;
-    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, surface);
+    const bool direct = keepPixels_ && surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+    // The blitter draws the premultiplied picture; a second copy as a texture would only be
+    // read by rotated copies, so it waits for one when the picture can be built again.
+    const bool pictureOnly = direct && rebuild;
+    SDL_Texture* tex = pictureOnly ? nullptr : SDL_CreateTextureFromSurface(renderer_, surface);
     Entry e{tex, surface->w, surface->h, opaque, extra, nullptr};
-    if (keepPixels_ && tex && surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
+    if (direct && (tex || pictureOnly)) {
         SdlBlitter::Premultiply(surface);
         e.pixels = surface;
     } else {
         SDL_FreeSurface(surface);
     }
-    if (!tex) {
+    if (!tex && !pictureOnly) {
         host::Log::Error("Screen", std::string("texture not created: ") + SDL_GetError());
         return nullptr;
     }
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     if (auto it = map_.find(key); it != map_.end()) {
         pixels_ -= static_cast<size_t>(it->second->entry.width) * it->second->entry.height;
         bytes_ -= BytesOf(it->second->entry);
@@ -59,15 +63,39 @@ const SdlTextureCache::Entry* SdlTextureCache::Insert(const std::string& key, SD
     const size_t px = static_cast<size_t>(e.width) * e.height;
     const size_t bytes = BytesOf(e);
     EvictTo(budget_ > bytes ? budget_ - bytes : 0);
-    order_.push_front(Node{key, e});
+    order_.push_front(Node{key, e, pictureOnly ? std::move(rebuild) : Rebuild{}});
     map_[key] = order_.begin();
     pixels_ += px;
     bytes_ += bytes;
     return &order_.front().entry;
 }
 
-void SdlTextureCache::EvictTo(size_t budget) {
-    while (bytes_ > budget && !order_.empty()) {
+SDL_Texture* SdlTextureCache::Texture(const Entry& entry) {
+    if (entry.texture) return entry.texture;
+    for (Node& n : order_) {
+        if (&n.entry != &entry) continue;
+        if (!n.rebuild) return nullptr;
+        SDL_Surface* straight = n.rebuild();
+        SDL_Texture* tex = straight ? SDL_CreateTextureFromSurface(renderer_, straight) : nullptr;
+        if (straight) SDL_FreeSurface(straight);
+        if (!tex) {
+            host::Log::Error("Screen", std::string("texture not created: ") + SDL_GetError());
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        bytes_ -= BytesOf(n.entry);
+        n.entry.texture = tex;
+        bytes_ += BytesOf(n.entry);
+        // The entry was just drawn from, so it is the most recent: others make room for it.
+        if (&n != &order_.front()) order_.splice(order_.begin(), order_, map_[n.key]);
+        EvictTo(budget_, 1);
+        return tex;
+    }
+    return nullptr;
+}
+
+void SdlTextureCache::EvictTo(size_t budget, size_t keep) {
+    while (bytes_ > budget && order_.size() > keep) {
         Node& last = order_.back();
         pixels_ -= static_cast<size_t>(last.entry.width) * last.entry.height;
         bytes_ -= BytesOf(last.entry);

@@ -655,10 +655,10 @@ void SdlTreePainter::DrawImage(const host::Image& im, const std::string& sprite,
     std::string key = SdlShapeRenderer::Key(params);
     const SdlTextureCache::Entry* tex = shapes_.Find(key);
     if (!tex)
-        tex =
-            shapes_.Insert(key, SdlShapeRenderer::Build(params), SdlShapeRenderer::Opaque(params));
+        tex = shapes_.Insert(key, SdlShapeRenderer::Build(params), SdlShapeRenderer::Opaque(params),
+                             0, [params] { return SdlShapeRenderer::Build(params); });
     if (!tex) return;
-    Copy(*tex, dst, st.tint, st.alpha, rotation, &center, im.fillMethod, im.FillAmount());
+    Copy(*tex, dst, st.tint, st.alpha, rotation, &center, im.fillMethod, im.FillAmount(), &shapes_);
 }
 
 void SdlTreePainter::DrawLabel(const host::Label& l, const host::Rect& r, const Transform& xf,
@@ -685,7 +685,7 @@ void SdlTreePainter::DrawLabel(const host::Label& l, const host::Rect& r, const 
         if (l.vAlign == host::VAlign::Middle) dst.y += (box.h - dst.h) * 0.5f;
         if (l.vAlign == host::VAlign::Bottom) dst.y += box.h - dst.h;
         SDL_FPoint center{box.x + box.w * l.pivot.x - dst.x, box.y + box.h * l.pivot.y - dst.y};
-        Copy(tex, dst, st.tint, st.alpha, l.rotation, &center, host::FillMethod::None, 1);
+        Copy(tex, dst, st.tint, st.alpha, l.rotation, &center, host::FillMethod::None, 1, &text_);
     };
     auto text_of = [&](host::Color c) {
         return Text(text, l.font, l.fontSize * xf.base, l.minFontSize * xf.base, boxW, boxH, l.wrap,
@@ -724,7 +724,7 @@ void SdlTreePainter::DrawField(const host::InputField& f, const host::Rect& r, c
         SDL_FRect dst{box.x, y, tex->width * k, tex->height * k};
         // A long single line keeps its end, where the typing happens, in view.
         if (!f.multiLine && dst.w > box.w && !empty) dst.x -= dst.w - box.w;
-        Copy(*tex, dst, st.tint, st.alpha, 0, nullptr, host::FillMethod::None, 1);
+        Copy(*tex, dst, st.tint, st.alpha, 0, nullptr, host::FillMethod::None, 1, &text_);
     }
     if (f.focused) {
         float caretX = box.x;
@@ -886,6 +886,7 @@ const SdlTextureCache::Entry* SdlTreePainter::TextTexture(std::string_view text,
     TTF_Font* f = fonts_.Get(font, px);
     if (!f) return nullptr;
     int wrapW = wrap ? boxW : 0;
+    int fittedPx = px;
     SdlTextLayout::Lines lines = SdlTextLayout::Wrap(f, text, wrapW, lineSpacing);
     auto fits = [&](const SdlTextLayout::Lines& l) { return l.height <= boxH && l.width <= boxW; };
     if (minPx > 0 && minPx < px && !fits(lines)) {
@@ -909,13 +910,20 @@ const SdlTextureCache::Entry* SdlTreePainter::TextTexture(std::string_view text,
         }
         if (best) {
             f = fonts_.Get(font, lo);
+            fittedPx = lo;
             lines = std::move(bestLines);
         }
     }
     if (!f) return nullptr;
     SDL_Surface* surface = SdlTextLayout::Render(f, lines, align, color);
     if (!surface) return nullptr;
-    return text_.Insert(key, surface, false, lines.widths.empty() ? 0 : lines.widths.back());
+    const int last = lines.widths.empty() ? 0 : lines.widths.back();
+    return text_.Insert(key, surface, false, last,
+                        [this, font, size = fittedPx, lines = std::move(lines), align, color] {
+                            TTF_Font* again = fonts_.Get(font, size);
+                            return again ? SdlTextLayout::Render(again, lines, align, color)
+                                         : nullptr;
+                        });
 }
 
 host::TextSize SdlTreePainter::Measure(host::Font font, float size, std::string_view text,
@@ -948,13 +956,12 @@ void SdlTreePainter::NoteCut(std::string_view text) {
 
 void SdlTreePainter::Copy(const SdlTextureCache::Entry& tex, const SDL_FRect& dstIn,
                           host::Color color, float alpha, float rotation, const SDL_FPoint* center,
-                          host::FillMethod fill, float amount) {
+                          host::FillMethod fill, float amount, SdlTextureCache* owner) {
     if (fill == host::FillMethod::None) amount = 1;
     if (amount <= 0) return;
     auto a = static_cast<uint8_t>(std::lround(color.a * std::clamp(alpha, 0.0f, 1.0f)));
     if (a == 0) return;
     if (pass_ == Pass::Survey) return Extend(dstIn, rotation, center);
-    SDL_Texture* t = tex.texture;
     SDL_FRect dst = dstIn;
     SDL_Rect src{0, 0, tex.width, tex.height};
 
@@ -965,6 +972,13 @@ void SdlTreePainter::Copy(const SdlTextureCache::Entry& tex, const SDL_FRect& ds
                                host::Color{color.r, color.g, color.b, a}, amount, clips_.back());
         return;
     }
+    // Past the direct copies only the renderer draws: an entry kept as a picture alone gets
+    // its texture now.
+    const bool direct = frame_ && tex.pixels && rotation == 0 &&
+                        !(fill == host::FillMethod::Radial360 && amount < 1);
+    SDL_Texture* t = tex.texture;
+    if (!t && !direct) t = owner ? owner->Texture(tex) : nullptr;
+    if (!t && !direct) return;
     if (fill == host::FillMethod::Radial360 && amount < 1) {
         // A fan from the centre, clockwise from the top, cut along the texture's edges:
         // the corners are fan points too, so every triangle edge is a straight cut.

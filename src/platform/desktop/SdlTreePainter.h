@@ -138,7 +138,7 @@ class SdlTreePainter {
     static bool CoversFrame(const host::Element& root, const host::Rect& frame);
     void Copy(const SdlTextureCache::Entry& tex, const SDL_FRect& dst, host::Color color,
               float alpha, float rotation, const SDL_FPoint* center, host::FillMethod fill,
-              float amount);
+              float amount, SdlTextureCache* owner = nullptr);
     SDL_Texture* Picture(const std::string& path, int& w, int& h);
     SDL_Texture* ParticleTexture(SdlShapeRenderer::Particle kind);
     // The straight-alpha pictures the software frame's particle sprites are drawn from.
