@@ -85,16 +85,70 @@ __attribute__((target("avx2"))) uint32_t SkipClearBlocks(uint64_t& state, const 
     return skipped;
 }
 
+constexpr uint32_t kWidestBlock = 32;  // four vectors of eight states
+
+// SkipClearBlocks thirty-two draws at a time, on AVX-512: a 64-bit multiply per lane and a
+// 64-bit rotate of the output doubled into both halves, whose low half is the output.
+__attribute__((target("avx512f,avx512dq"))) uint32_t SkipClearBlocks512(
+    uint64_t& state, const uint64_t* mul, const uint64_t* add, uint32_t bound, uint32_t count) {
+    if (count < kWidestBlock) return 0;
+    uint64_t lanes[kWidestBlock];
+    uint64_t bounds[kWidestBlock];
+    for (uint32_t k = 0; k < kWidestBlock; ++k) {
+        lanes[k] = state * mul[k] + add[k];
+        bounds[k] = bound - k;
+    }
+    __m512i s[4];
+    __m512i b[4];
+    for (int v = 0; v < 4; ++v) {
+        s[v] = _mm512_loadu_si512(lanes + 8 * v);
+        b[v] = _mm512_loadu_si512(bounds + 8 * v);
+    }
+    const uint64_t stepMul = mul[kWidestBlock];
+    const uint64_t stepAdd = add[kWidestBlock];
+    const __m512i a = _mm512_set1_epi64(static_cast<int64_t>(stepMul));
+    const __m512i c = _mm512_set1_epi64(static_cast<int64_t>(stepAdd));
+    const __m512i step = _mm512_set1_epi64(kWidestBlock);
+    uint64_t s0 = state;
+    uint32_t skipped = 0;
+    while (count - skipped >= kWidestBlock) {
+        __mmask16 low = 0;
+        for (int v = 0; v < 4; ++v) {
+            const __m512i x =
+                _mm512_srli_epi64(_mm512_xor_si512(_mm512_srli_epi64(s[v], 18), s[v]), 27);
+            const __m512i doubled = _mm512_shuffle_epi32(x, static_cast<_MM_PERM_ENUM>(0xA0));
+            const __m512i out = _mm512_rorv_epi64(doubled, _mm512_srli_epi64(s[v], 59));
+            // The low halves only: the outputs against their bounds.
+            low |= _mm512_mask_cmplt_epu32_mask(0x5555, out, b[v]);
+        }
+        if (low != 0) break;
+        for (int v = 0; v < 4; ++v) {
+            s[v] = _mm512_add_epi64(_mm512_mullo_epi64(s[v], a), c);
+            b[v] = _mm512_sub_epi64(b[v], step);
+        }
+        s0 = s0 * stepMul + stepAdd;
+        skipped += kWidestBlock;
+    }
+    state = s0;
+    return skipped;
+}
+
+bool HasAvx512() {
+    static const bool has =
+        __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512dq") != 0;
+    return has;
+}
+
 bool HasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2") != 0;
     return has;
 }
 #endif
 
-bool wideSkippingAllowed = true;
+uint32_t skipWidth = 32;
 }  // namespace
 
-void Pcg32::AllowWideSkipping(bool allow) { wideSkippingAllowed = allow; }
+void Pcg32::LimitSkipWidth(uint32_t steps) { skipWidth = steps; }
 
 Pcg32::Pcg32(uint64_t seed, uint64_t sequence) { Seed(seed, sequence); }
 
@@ -125,7 +179,7 @@ void Pcg32::DiscardBounded(uint32_t bound, uint32_t count) {
     // The states k steps ahead of s are s * a^k + c_k, each one multiply from s, so the
     // outputs of a block do not wait on each other.
     constexpr int kBlock = 8;
-    constexpr int kSteps = 17;  // a^k and c_k up to the wide block's step
+    constexpr int kSteps = 33;  // a^k and c_k up to the widest block's step
     uint64_t mul[kSteps];
     uint64_t add[kSteps];
     mul[0] = 1;
@@ -135,7 +189,18 @@ void Pcg32::DiscardBounded(uint32_t bound, uint32_t count) {
         add[k] = add[k - 1] * kMultiplier + inc_;
     }
 #ifdef VELQUOR_PCG_AVX2
-    if (wideSkippingAllowed && HasAvx2()) {
+    if (skipWidth >= kWidestBlock && HasAvx512()) {
+        while (count >= kWidestBlock) {
+            const uint32_t skipped = SkipClearBlocks512(state_, mul, add, bound, count);
+            bound -= skipped;
+            count -= skipped;
+            if (count < kWidestBlock) break;
+            for (uint32_t k = 0; k < kWidestBlock; ++k) Bounded(bound - k);
+            bound -= kWidestBlock;
+            count -= kWidestBlock;
+        }
+    }
+    if (skipWidth >= kWideBlock && HasAvx2()) {
         // Clear blocks go sixteen at a time; a block that holds a draw below its bound is
         // drawn one by one, as Bounded would, and the wide skipping resumes after it.
         while (count >= kWideBlock) {

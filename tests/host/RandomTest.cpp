@@ -60,8 +60,8 @@ TEST(ScriptedRandom, ReplaysScriptThenFallsBackToSeededDraws) {
 }
 
 // Skipping draws in blocks must leave the stream where Bounded one by one leaves it, on the
-// sixteen-wide path and on the eight-step one every other processor takes. Bounds just above
-// 2^31 refuse almost half the draws, so blocks with a refused draw, at every offset, are
+// thirty-two and sixteen wide paths and on the eight-step one every other processor takes. Bounds
+// just above 2^31 refuse almost half the draws, so blocks with a refused draw, at every offset, are
 // common here; bounds near 2^20 give blocks with a draw below the bound that Bounded still
 // takes, so skipping stops and resumes; counts around the block sizes leave every remainder.
 TEST(Pcg32, DiscardBoundedLeavesTheStreamWhereBoundedDoes) {
@@ -74,6 +74,9 @@ TEST(Pcg32, DiscardBoundedLeavesTheStreamWhereBoundedDoes) {
         {16, 16},
         {17, 17},
         {40, 31},
+        {32, 32},
+        {33, 33},
+        {70, 63},
         {6667, 6667},
         {100000, 3},
         {1u << 20, 6000},
@@ -82,19 +85,19 @@ TEST(Pcg32, DiscardBoundedLeavesTheStreamWhereBoundedDoes) {
         {3000000000u, 2050},
         {4294967295u, 1000},
     };
-    for (bool wide : {true, false}) {
-        host::Pcg32::AllowWideSkipping(wide);
+    for (uint32_t width : {32u, 16u, 8u}) {
+        host::Pcg32::LimitSkipWidth(width);
         for (auto [bound, count] : cases) {
             for (uint64_t seed : {1u, 2u, 77u}) {
                 host::Pcg32 fast(seed), slow(seed);
                 fast.DiscardBounded(bound, count);
                 for (uint32_t k = 0; k < count; ++k) slow.Bounded(bound - k);
                 EXPECT_EQ(fast.Next(), slow.Next())
-                    << bound << " " << count << " seed " << seed << (wide ? " wide" : " by eight");
+                    << bound << " " << count << " seed " << seed << " by " << width;
             }
         }
     }
-    host::Pcg32::AllowWideSkipping(true);
+    host::Pcg32::LimitSkipWidth(32);
 }
 
 // The shuffle draws are the Range(i, n) calls a shuffle makes, however early the caller
