@@ -2,7 +2,7 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
-#define VELQUOR_PCG_AVX2 1
+#define VELQUOR_PCG_X86 1
 #endif
 
 namespace host {
@@ -16,7 +16,7 @@ uint32_t Output(uint64_t old) {
     return (xorshifted >> rot) | (xorshifted << ((-rot) & 31u));
 }
 
-#ifdef VELQUOR_PCG_AVX2
+#ifdef VELQUOR_PCG_X86
 constexpr uint32_t kWideBlock = 16;  // four vectors of four states
 
 // a * b for four 64-bit lanes, `b` split into its low and high halves (AVX2 multiplies only
@@ -39,7 +39,7 @@ __attribute__((target("avx2"))) __m256i Output4(__m256i s) {
                             low32);
 }
 
-// The clear blocks of DiscardBounded sixteen draws at a time: from `state`, the draws of
+// DiscardBounded's clear blocks, sixteen draws at a time: from `state`, the draws of
 // Bounded(bound), Bounded(bound - 1), ... are skipped a block at a time while no draw of the
 // block is below its bound (so none can be refused), stopping before the first block that
 // has one or when fewer than a block are left. Returns the draws skipped; `state` is then
@@ -188,31 +188,22 @@ void Pcg32::DiscardBounded(uint32_t bound, uint32_t count) {
         mul[k] = mul[k - 1] * kMultiplier;
         add[k] = add[k - 1] * kMultiplier + inc_;
     }
-#ifdef VELQUOR_PCG_AVX2
-    if (skipWidth >= kWidestBlock && HasAvx512()) {
-        while (count >= kWidestBlock) {
-            const uint32_t skipped = SkipClearBlocks512(state_, mul, add, bound, count);
+#ifdef VELQUOR_PCG_X86
+    // Clear blocks go as wide as the processor allows; a block that holds a draw below its
+    // bound is drawn one by one, as Bounded would, and the wide skipping resumes after it.
+    auto skipWide = [&](uint32_t width, auto skipClearBlocks) {
+        while (count >= width) {
+            const uint32_t skipped = skipClearBlocks(state_, mul, add, bound, count);
             bound -= skipped;
             count -= skipped;
-            if (count < kWidestBlock) break;
-            for (uint32_t k = 0; k < kWidestBlock; ++k) Bounded(bound - k);
-            bound -= kWidestBlock;
-            count -= kWidestBlock;
+            if (count < width) break;
+            for (uint32_t k = 0; k < width; ++k) Bounded(bound - k);
+            bound -= width;
+            count -= width;
         }
-    }
-    if (skipWidth >= kWideBlock && HasAvx2()) {
-        // Clear blocks go sixteen at a time; a block that holds a draw below its bound is
-        // drawn one by one, as Bounded would, and the wide skipping resumes after it.
-        while (count >= kWideBlock) {
-            const uint32_t skipped = SkipClearBlocks(state_, mul, add, bound, count);
-            bound -= skipped;
-            count -= skipped;
-            if (count < kWideBlock) break;
-            for (uint32_t k = 0; k < kWideBlock; ++k) Bounded(bound - k);
-            bound -= kWideBlock;
-            count -= kWideBlock;
-        }
-    }
+    };
+    if (skipWidth >= kWidestBlock && HasAvx512()) skipWide(kWidestBlock, SkipClearBlocks512);
+    if (skipWidth >= kWideBlock && HasAvx2()) skipWide(kWideBlock, SkipClearBlocks);
 #endif
     const uint64_t mulBlock = mul[kBlock];
     const uint64_t addBlock = add[kBlock];
