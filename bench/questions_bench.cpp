@@ -468,6 +468,16 @@ void PickWithStoredCounters(benchmark::State& state, int count) {
 
 void BM_PickStoredCounters100k(benchmark::State& state) { PickWithStoredCounters(state, 100000); }
 
+// The same pick with the shuffle's unseen draws skipped at most `steps` at a time: 16 is a
+// processor with AVX2 and no AVX-512, 8 one with neither.
+void BM_PickStoredCounters100kSkipWidth(benchmark::State& state) {
+    const auto steps = static_cast<uint32_t>(state.range(0));
+    host::Pcg32::LimitSkipWidth(steps);
+    PickWithStoredCounters(state, 100000);
+    host::Pcg32::LimitSkipWidth(32);
+    state.counters["skip_width"] = steps;
+}
+
 // The pick walked over the store as it is defined, one counter lookup per question of the
 // difficulty: what the index is measured against.
 void BM_ScanningPickStoredCounters100k(benchmark::State& state) {
@@ -493,6 +503,7 @@ void BM_ScanningPickStoredCounters100k(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanningPickStoredCounters100k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PickStoredCounters100k)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PickStoredCounters100kSkipWidth)->Arg(16)->Arg(8)->Unit(benchmark::kMicrosecond);
 
 void BM_PickStoredCounters100PerDifficulty(benchmark::State& state) {
     PickWithStoredCounters(state, 1500);

@@ -19,9 +19,13 @@ class Pcg32 {
     // Uniform in [0, 1].
     double UnitClosed();
     // The same draws as Bounded(bound), Bounded(bound - 1), ... `count` times, with the
-    // results thrown away; bound >= count. Eight steps are taken at once: only a block
-    // holding a draw that Bounded might refuse is drawn one by one.
+    // results thrown away; bound >= count. Thirty-two steps are taken at once where the
+    // processor has AVX-512, sixteen where it has AVX2, eight otherwise: only a block holding
+    // a draw that Bounded might refuse is drawn one by one.
     void DiscardBounded(uint32_t bound, uint32_t count);
+    // The most steps DiscardBounded takes at once (32, 16 or 8; at most what the processor
+    // allows), so tests and benchmarks can check and time every path on one machine.
+    static void LimitSkipWidth(uint32_t steps);
 
  private:
     uint64_t state_ = 0;

@@ -59,29 +59,45 @@ TEST(ScriptedRandom, ReplaysScriptThenFallsBackToSeededDraws) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(s.Range(0, 100), reference.Range(0, 100));
 }
 
-// Skipping draws in blocks must leave the stream where Bounded one by one leaves it. Bounds
-// just above 2^31 refuse almost half the draws, so blocks with a refused draw, at every
-// offset, are common here; with small bounds they are not.
+// Skipping draws in blocks must leave the stream where Bounded one by one leaves it, on the
+// thirty-two and sixteen wide paths and on the eight-step one every other processor takes. Bounds
+// just above 2^31 refuse almost half the draws, so blocks with a refused draw, at every offset, are
+// common here; bounds near 2^20 give blocks with a draw below the bound that Bounded still
+// takes, so skipping stops and resumes; counts around the block sizes leave every remainder.
 TEST(Pcg32, DiscardBoundedLeavesTheStreamWhereBoundedDoes) {
     const std::pair<uint32_t, uint32_t> cases[] = {
         {1, 1},
         {3, 3},
         {4, 4},
         {7, 5},
+        {15, 15},
+        {16, 16},
+        {17, 17},
+        {40, 31},
+        {32, 32},
+        {33, 33},
+        {70, 63},
         {6667, 6667},
         {100000, 3},
+        {1u << 20, 6000},
+        {(1u << 20) + 3, 4099},
         {2147483649u, 4001},
         {3000000000u, 2050},
         {4294967295u, 1000},
     };
-    for (auto [bound, count] : cases) {
-        for (uint64_t seed : {1u, 2u, 77u}) {
-            host::Pcg32 fast(seed), slow(seed);
-            fast.DiscardBounded(bound, count);
-            for (uint32_t k = 0; k < count; ++k) slow.Bounded(bound - k);
-            EXPECT_EQ(fast.Next(), slow.Next()) << bound << " " << count << " seed " << seed;
+    for (uint32_t width : {32u, 16u, 8u}) {
+        host::Pcg32::LimitSkipWidth(width);
+        for (auto [bound, count] : cases) {
+            for (uint64_t seed : {1u, 2u, 77u}) {
+                host::Pcg32 fast(seed), slow(seed);
+                fast.DiscardBounded(bound, count);
+                for (uint32_t k = 0; k < count; ++k) slow.Bounded(bound - k);
+                EXPECT_EQ(fast.Next(), slow.Next())
+                    << bound << " " << count << " seed " << seed << " by " << width;
+            }
         }
     }
+    host::Pcg32::LimitSkipWidth(32);
 }
 
 // The shuffle draws are the Range(i, n) calls a shuffle makes, however early the caller

@@ -8,10 +8,10 @@
 
 #include <cstddef>
 #include <functional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -87,7 +87,9 @@ class SqlitePrefs : public host::Prefs {
 
     std::string path_;
     std::unordered_map<std::string, Value, KeyHash, std::equal_to<>> values_;
-    std::set<std::string, std::less<>> dirty_;
+    // Hashed like the values: a pick marks its counter dirty among as many keys as the bank
+    // has questions, and a key already dirty is found without allocating.
+    std::unordered_set<std::string, KeyHash, std::equal_to<>> dirty_;
     host::FlushBatching batching_;
     host::StoreHealth health_;
     // Where a damaged file was moved this session; empty when none was.
