@@ -23,8 +23,13 @@ for bin in "$BUILD"/bench/bench_*; do
     [ -x "$bin" ] || continue
     name=$(basename "$bin")
     echo "running $name" >&2
+    # The windowed session needs a display: a virtual one when there is none.
+    run=()
+    if [ "$name" = bench_long_session_bench ] && [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+        run=(xvfb-run -a -s "-screen 0 1280x1024x24")
+    fi
     # A benchmark that fails to run is a miss, reported with the rest.
-    if ! "$bin" --benchmark_filter="$FILTER" --benchmark_format=json \
+    if ! "${run[@]}" "$bin" --benchmark_filter="$FILTER" --benchmark_format=json \
         --benchmark_out="$OUT/$name.json" --benchmark_out_format=json >/dev/null 2>"$OUT/$name.log"; then
         echo "{\"failed\": \"$name\"}" >"$OUT/$name.failed.json"
     fi
@@ -48,6 +53,29 @@ STATES = {
     "ResultFireworks": "result: money notes and fireworks",
     "LevelUpConfetti": "level-up window with confetti",
 }
+
+def ms(b):
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
+    return b["real_time"] * scale
+
+# The targets of the figures that are not scene frames: (goal text, met) or (None, None).
+def target_of(b):
+    name = b["name"]
+    if b.get("run_type") == "aggregate":
+        return None, None
+    if name.startswith("BM_PickStoredCounters100k") and "target_us" in b:
+        return f"<= {b['target_us']:g} us", ms(b) * 1e3 <= b["target_us"]
+    if name.startswith("BM_ConsoleClassicGame"):
+        return "<= 50 ms", ms(b) <= 50
+    if name.startswith("BM_StartupToFirstMenuFrame"):
+        return "<= 150 ms", ms(b) <= 150
+    if "load_per_raw" in b:
+        return "<= 15x every repetition", b["load_per_raw"] <= 15
+    if "peak_MB" in b:
+        return f"<= {b.get('target_MB', 150):g} MB", b["peak_MB"] <= b.get("target_MB", 150)
+    if name.startswith("BM_IdleQuestionOverMenu/"):
+        return "0 redraws, < 1% of a core", b.get("redraws", 1) == 0 and b.get("core", 1) < 0.01
+    return None, None
 
 def time_text(b):
     unit = b.get("time_unit", "ns")
@@ -75,7 +103,20 @@ for path in sorted(glob.glob(os.path.join(out, "bench_*.json"))):
         if not m:
             # The game-screen frames report their mean over a background copy too.
             extra = "".join(f", {k} {b[k]:.3g}" for k in ("x_copy", "drawn") if k in b)
-            rows.append((name, time_text(b) + extra, "-", ""))
+            goal, ok = target_of(b)
+            if goal is None:
+                rows.append((name, time_text(b) + extra, "-", ""))
+                continue
+            figure = time_text(b) + extra
+            if "load_per_raw" in b:
+                figure = f"{b['load_per_raw']:.3g}x a raw read ({b.get('load_us', 0):.0f} us)"
+            elif "peak_MB" in b:
+                figure = f"peak {b['peak_MB']:.0f} MB"
+            elif "core" in b:
+                figure = f"{b.get('redraws', 0):.3g} redraws, {100 * b['core']:.2g}% of a core"
+            rows.append((name, figure, goal, "ok" if ok else "MISS"))
+            if not ok:
+                missed.append(name)
             continue
         state, size = m.groups()
         med, worst = b.get("median_x", 0), b.get("worst_x", 0)
