@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "GameSceneBench.h"
 #include "game/GameLogic.h"
 #include "game/GameUI.h"
 #include "host/engine.h"
@@ -62,21 +63,6 @@ desktop::SdlScreenOptions Options() {
     return o;
 }
 
-std::shared_ptr<Quest> MakeQuest(int32_t id, int32_t d) {
-    auto q = std::make_shared<Quest>();
-    q->id = id;
-    q->d = d;
-    q->q = "Which of these rivers flows through more capital cities than any other, question " +
-           std::to_string(id) + "?";
-    q->a1 = "Danube";
-    q->a2 = "Rhine";
-    q->a3 = "Volga";
-    q->a4 = "Dnieper";
-    q->c = 1;
-    q->p = std::to_string(40 + d);
-    return q;
-}
-
 // The game scene on the testing host, drawn by a real software screen.
 struct IdleScene : game_wiring::GameParts {
     testing::TestHost t;
@@ -91,7 +77,7 @@ struct IdleScene : game_wiring::GameParts {
         ok = gameRoot && windowsRoot && screen.Ok();
         std::vector<std::shared_ptr<Quest>> all;
         for (int d = 1; d <= 15; ++d)
-            for (int k = 0; k < 2; ++k) all.push_back(MakeQuest(d * 100 + k, d));
+            for (int k = 0; k < 2; ++k) all.push_back(bench_scene::MakeQuest(d * 100 + k, d));
         bank->questions.questions = std::move(all);
         t.Advance(1.5);
         if (question) {

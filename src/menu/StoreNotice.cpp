@@ -100,8 +100,9 @@ host::StoreHealth StoreNotice::Worst() const {
     return Severity(secure) > Severity(plain) ? secure : plain;
 }
 
-std::string StoreNotice::Text() const {
-    const host::StoreHealth health = Worst();
+std::string StoreNotice::Text() const { return TextFor(Worst()); }
+
+std::string StoreNotice::TextFor(const host::StoreHealth& health) {
     if (health.Fine()) return {};
     const Localisation* texts = Localisation::_instance;
     auto text = [texts](const char* key) {
@@ -121,11 +122,11 @@ bool StoreNotice::ChangesWait() const {
 
 void StoreNotice::Refresh() {
     const host::StoreHealth health = Worst();
-    if (!retrying_ && ChangesWait()) {
+    if (!retrying_ && !health.Fine() && ChangesWait()) {
         retrying_ = true;
         StartCoroutine(RetryFlushes());
     }
-    std::string text = Text();
+    std::string text = TextFor(health);
     if (text == shown_) return;
     if (!text.empty())
         host::Log::Warning(kTag, "shown: " + text + " (" + ProblemName(health.problem) + ": " +
@@ -136,9 +137,7 @@ void StoreNotice::Refresh() {
     if (storeNoticeText) {
         storeNoticeText->SetText(text);
         if (const Localisation* texts = Localisation::_instance)
-            storeNoticeText->font = texts->GetLabelFont() == host::Font::MontserratSemiBold
-                                        ? host::Font::MontserratSemiBold
-                                        : host::Font::LatoBold;
+            storeNoticeText->font = texts->GetLabelFont();
     }
     // A notice put away stays away until it has something new to say.
     if (storeNotice) storeNotice->SetActive(!text.empty() && text != dismissed_);

@@ -41,6 +41,7 @@ class StoreNotice : public host::Component {
     host::StoreHealth Worst() const;
     // The notice's text in the edition's language; empty when there is nothing to say.
     std::string Text() const;
+    static std::string TextFor(const host::StoreHealth& health);
     // Shows, changes or hides the notice to match the stores.
     void Refresh();
 
