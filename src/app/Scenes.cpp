@@ -181,6 +181,10 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     p.ui->menuUiScript = p.menu;
     p.ui->soundScript = p.sound;
     p.mp->logicScript = p.logic;
+    p.mp->gameUIScript = p.ui;
+    p.mp->soundScript = p.sound;
+    MainMenu& mainMenu = *p.mainMenu;
+    p.mp->menuCanPress = [&mainMenu] { mainMenu.canPress = true; };
     p.mainMenu->gameLogic = p.logic;
     p.mainMenu->mpLogic = p.mp;
     p.mainMenu->gameUIScript = p.ui;
@@ -200,6 +204,7 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     };
     p.logic->RegisterActions(engine);
     p.mainMenu->RegisterActions(engine);
+    p.mp->RegisterActions(engine);
     if (!animators) {
         p.storeNotice->RegisterActions(engine);
         p.menu->RegisterActions(engine);

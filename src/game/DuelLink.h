@@ -1,7 +1,7 @@
 #pragma once
 // What the game flow sees of a duel: the connection flag, the player's answer marks, the
-// safe money and the time to take off a question after a reconnection, and the calls that
-// hand a dealt question, an answer check or an ending to the duel. The duel lives on a
+// player's money and safe money and the time to take off a question after a reconnection, and the
+// calls that hand a dealt question, an answer check or an ending to the duel. The duel lives on a
 // higher floor and implements this; a game with no duel wired talks to None().
 
 #include <cstdint>
@@ -14,6 +14,7 @@ class DuelLink {
     bool hasInternet = false;
     bool playerIsWaitingForPlayerToAnswer = false;
     bool playerAnswered = false;
+    int32_t playerWonMoney = 0;
     int32_t playerSafeMoney = 0;
     bool giveOnlySafeMoney = false;
     float timeSubstractFromNewQuestion = 0;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "audio/SoundControl.h"
+#include "duel/MultiplayerLogic.h"
 #include "game/GameLogic.h"
 #include "game/GameUI.h"
 #include "host/app.h"
@@ -90,6 +91,13 @@ void MainMenu::NewGame() {
     canPress = false;
     gameUIScript->ShowGame(false);
     gameLogic->NewGame(false);
+}
+
+void MainMenu::NewMpGame() {
+    if (!canPress) return;
+    canPress = false;
+    gameLogic->SetGameMode("");
+    if (mpLogic) mpLogic->StartMP();
 }
 
 void MainMenu::DailyChallenge() {
@@ -257,6 +265,7 @@ void MainMenu::RegisterActions(host::Engine& engine) {
     });
     plain("NewGame", &MainMenu::NewGame);
     plain("DailyChallenge", &MainMenu::DailyChallenge);
+    plain("NewMpGame", &MainMenu::NewMpGame);
     plain("SwitchSound", &MainMenu::SwitchSound);
     plain("SwitchScreenTimeOut", &MainMenu::SwitchScreenTimeOut);
     plain("SwitchInsurance", &MainMenu::SwitchInsurance);

@@ -51,6 +51,8 @@ class MainMenu : public host::Component {
     void ChooseGameMode(const std::string& gameMode);
     void NewGame();
     void DailyChallenge();
+    // The duel against the bot.
+    void NewMpGame();
     void ChangeLanguage(std::string_view lang);
     void SwitchSound();
     void SwitchScreenTimeOut();

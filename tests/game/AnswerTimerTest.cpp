@@ -5,10 +5,12 @@
 #include <string>
 
 #include "GameScene.h"
+#include "support/SpyDuel.h"
 
 namespace {
 
 using game_test::GameScene;
+using game_test::SpyDuel;
 using std::chrono::seconds;
 
 int Shown(const GameScene& g) { return std::stoi(g.ui->timerText); }
@@ -225,22 +227,24 @@ TEST(AnswerTimer, DuelAllowanceAfterAReconnection) {
     for (const Case& tc : cases) {
         SCOPED_TRACE(std::to_string(tc.questionNo) + " " + std::to_string(tc.subtract));
         GameScene g;
-        g.mp->hasInternet = true;
+        SpyDuel duel;
+        g.logic->mpLogic = &duel;
+        duel.hasInternet = true;
         g.logic->SetGameMode("");
         g.logic->NewGame(true);
         g.logic->questionNo = tc.questionNo;
-        g.mp->timeSubstractFromNewQuestion = tc.subtract;
+        duel.timeSubstractFromNewQuestion = tc.subtract;
         const host::TimePoint loaded = g.t.clock.UtcNow();
         g.logic->ChooseQuestion();
-        EXPECT_EQ(g.mp->timeSubstractFromNewQuestion, 0.0f);
+        EXPECT_EQ(duel.timeSubstractFromNewQuestion, 0.0f);
         EXPECT_EQ(g.logic->questionShouldBeAnsweredTime, loaded + seconds(tc.allowance));
         if (tc.allowance > 0) {
             EXPECT_EQ(Shown(g), tc.allowance - 1);
             EXPECT_FLOAT_EQ(g.ui->timerFill, float(tc.allowance - 1) / 30.0f);
-            EXPECT_EQ(g.mp->checkAnswersCalls, 0);
+            EXPECT_EQ(duel.checkAnswersCalls, 0);
         } else {
             // The time was used up while away: the question is judged at once.
-            EXPECT_EQ(g.mp->checkAnswersCalls, 1);
+            EXPECT_EQ(duel.checkAnswersCalls, 1);
         }
     }
 }
@@ -251,19 +255,21 @@ TEST(AnswerTimer, DuelTicksAskTheDuelAndExpiryHandsOverToIt) {
             SCOPED_TRACE(std::string(answered ? "answered" : "not answered") +
                          (online ? " online" : " offline"));
             GameScene g;
-            g.mp->hasInternet = online;
+            SpyDuel duel;
+            g.logic->mpLogic = &duel;
+            duel.hasInternet = online;
             g.logic->SetGameMode("");
             g.logic->NewGame(true);
             g.logic->ChooseQuestion();
             if (!online) g.logic->DisplayQuestion();
             EXPECT_EQ(g.ui->timerText.empty(), !online);
-            EXPECT_EQ(g.mp->checkAllPlayersAnsweredCalls, 1);
+            EXPECT_EQ(duel.checkAllPlayersAnsweredCalls, 1);
             g.t.Advance(3.0);
-            EXPECT_EQ(g.mp->checkAllPlayersAnsweredCalls, 4);
+            EXPECT_EQ(duel.checkAllPlayersAnsweredCalls, 4);
             if (answered) g.AnswerRight();
             EXPECT_TRUE(g.logic->timerRoutine.Running());
             g.t.Advance(27.0);
-            EXPECT_EQ(g.mp->checkAnswersCalls, 1);
+            EXPECT_EQ(duel.checkAnswersCalls, 1);
             EXPECT_FALSE(g.logic->answerNow);
             const auto right = g.ui->answers[size_t(g.logic->correctAnswer - 1)].picture;
             EXPECT_EQ(right == GameUI::AnswerPicture::Win, online);

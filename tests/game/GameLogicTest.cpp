@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "GameScene.h"
+#include "support/SpyDuel.h"
 
 namespace {
 
 using game_test::GameScene;
+using game_test::SpyDuel;
 using game_test::MakeQuest;
 
 // --- the answer shuffle ---
@@ -626,8 +628,10 @@ TEST(GameLogicFeedback, LikesAndBadQuestionReports) {
 
 TEST(GameLogicDuel, WhatTheDuelCallsAndReads) {
     GameScene g;
+    SpyDuel duel;
+    g.logic->mpLogic = &duel;
     g.logic->SetGameMode("");
-    g.mp->hasInternet = false;
+    duel.hasInternet = false;
     g.logic->NewGame(true);
     EXPECT_TRUE(g.logic->multiplayer);
     EXPECT_EQ(g.logic->questionNo, 1);
@@ -640,9 +644,9 @@ TEST(GameLogicDuel, WhatTheDuelCallsAndReads) {
     // Offline, the question is loaded and its display queued; the timer runs all the same.
     g.logic->ChooseQuestion();
     ASSERT_TRUE(g.logic->currentQuestion);
-    EXPECT_EQ(g.mp->lastSentQuestionId, g.logic->currentQuestion->id);
-    EXPECT_EQ(g.mp->lastSentDifficulty, 1);
-    EXPECT_EQ(g.mp->offlineQueue, std::vector<std::string>{"DisplayQuestion"});
+    EXPECT_EQ(duel.lastSentQuestionId, g.logic->currentQuestion->id);
+    EXPECT_EQ(duel.lastSentDifficulty, 1);
+    EXPECT_EQ(duel.offlineQueue, std::vector<std::string>{"DisplayQuestion"});
     EXPECT_FALSE(g.logic->answerNow);
     EXPECT_TRUE(g.logic->timerRoutine.Running());
     g.logic->DisplayQuestion();
@@ -651,12 +655,12 @@ TEST(GameLogicDuel, WhatTheDuelCallsAndReads) {
 
     // An answer only marks the player as answered; the timer keeps running.
     g.AnswerRight();
-    EXPECT_TRUE(g.mp->playerAnswered);
+    EXPECT_TRUE(duel.playerAnswered);
     EXPECT_TRUE(g.logic->timerRoutine.Running());
     EXPECT_FALSE(g.logic->checkAnswerRoutine.Running());
     g.logic->StartTickToCheckAnswers(false);
     g.t.Advance(0.5);
-    EXPECT_EQ(g.mp->checkAnswersCalls, 1);
+    EXPECT_EQ(duel.checkAnswersCalls, 1);
     EXPECT_EQ(g.logic->passedQuestion, 0);  // offline: the duel judges
 
     g.logic->HintEye(3, 42);
@@ -670,21 +674,21 @@ TEST(GameLogicDuel, WhatTheDuelCallsAndReads) {
     g.logic->ShowEndGame(true);
     EXPECT_FALSE(g.ui->endButtons.continueOfferShown);
 
-    g.mp->playerSafeMoney = 3500;
+    duel.playerSafeMoney = 3500;
     g.logic->ShowTakeMoneyAlert();
     EXPECT_EQ(g.ui->takeMoney.amount, 3500);
     g.logic->TakeMoney();
-    EXPECT_TRUE(g.mp->giveOnlySafeMoney);
-    EXPECT_EQ(g.mp->quitMpCalls, 1);
-    EXPECT_EQ(g.mp->lastWhowWon, 1);
+    EXPECT_TRUE(duel.giveOnlySafeMoney);
+    EXPECT_EQ(duel.quitMpCalls, 1);
+    EXPECT_EQ(duel.lastWhowWon, 1);
     EXPECT_FALSE(g.logic->answerNow);
 
     // An empty difficulty in a duel ends the duel rather than the app.
     std::erase_if(g.bank->questions.questions, [](const auto& q) { return q->d == 2; });
     g.logic->questionNo = 2;
     g.logic->ChooseQuestion();
-    EXPECT_EQ(g.mp->quitMpCalls, 2);
-    EXPECT_EQ(g.mp->lastWhowWon, 2);
+    EXPECT_EQ(duel.quitMpCalls, 2);
+    EXPECT_EQ(duel.lastWhowWon, 2);
 }
 
 TEST(GameLogicConsole, StateHasTheFieldsByName) {

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "GameScene.h"
+#include "support/SpyDuel.h"
 
 namespace {
 
 using game_test::GameScene;
+using game_test::SpyDuel;
 using Shares = std::array<int, 4>;
 using Usable = std::array<bool, 4>;
 
@@ -249,13 +251,15 @@ TEST(Lifelines, WithoutALoadedVideoASpentSlotDoesNothing) {
 
 TEST(Lifelines, InADuelEachSlotOnceAndNoVideo) {
     GameScene g;
-    g.mp->hasInternet = true;
+    SpyDuel duel;
+    g.logic->mpLogic = &duel;
+    duel.hasInternet = true;
     g.logic->SetGameMode("");
     g.logic->NewGame(true);
     g.logic->ChooseQuestion();
     g.logic->UseHintZal();
     g.ui->PressChanceButton();  // the eye
-    EXPECT_TRUE(g.mp->playerIsWaitingForPlayerToAnswer);
+    EXPECT_TRUE(duel.playerIsWaitingForPlayerToAnswer);
     EXPECT_EQ(g.logic->usedChanceHint, 1);
     EXPECT_EQ(g.logic->usedZalHint, 1);
     g.logic->questionNo = 2;

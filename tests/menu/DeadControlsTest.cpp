@@ -77,7 +77,8 @@ const std::vector<Screen>& Screens() {
         {"menu",
          "Menu",
          [](MenuScene&) {},
-         {"playButton", "dailyButton", "settingsButton", "langButton", "statsButton", "quitButton"},
+         {"playButton", "dailyButton", "duelButton", "settingsButton", "langButton", "statsButton",
+          "quitButton"},
          {"leaderboardButton"}},
         {"game screen",
          "Game",
@@ -136,16 +137,6 @@ TEST(DeadControls, EveryPressableButtonOfTheMenuAndTheGameScreenDoesSomethingAPl
             EXPECT_NE(Seen(m), before) << name << " changed nothing a player sees";
         }
     }
-}
-
-// The duel stays on the menu for the bot duel to make live; until then it is shown as not
-// pressable rather than taking a tap and doing nothing.
-TEST(DeadControls, TheDuelIsShownButNotPressable) {
-    MenuScene m;
-    auto* duel = m.root->FindAs<host::Button>("duelButton");
-    ASSERT_NE(duel, nullptr);
-    EXPECT_TRUE(duel->ActiveInHierarchy());
-    EXPECT_FALSE(duel->Interactable());
 }
 
 }  // namespace
