@@ -7,6 +7,7 @@
 #include "audio/ParticlesSound.h"
 #include "audio/SoundControl.h"
 #include "audio/SpeechReader.h"
+#include "duel/InternetChecker.h"
 #include "duel/MultiplayerLogic.h"
 #include "engagement/AdsSingleton.h"
 #include "engagement/AdvertismentLogic.h"
@@ -160,6 +161,7 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     p.promo = &scene.Add<AdvertismentLogic>("AdvertismentLogic");
     p.wheel = &scene.Add<Roulette>("Roulette");
     p.mp = &scene.Add<MultiplayerLogic>("MultiplayerLogic");
+    p.watchdog = &scene.Add<InternetChecker>("InternetChecker");
     auto& rewards = scene.Add<AdRewardLinks>("AdRewardLinks", *p.logic, *p.menu);
     p.storeNotice = &scene.Add<StoreNotice>("StoreNotice");
     auto& achievements = scene.Add<AchievementsWindow>("AchievementsWindow");
@@ -182,6 +184,7 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     p.ui->soundScript = p.sound;
     p.mp->logicScript = p.logic;
     p.mp->gameUIScript = p.ui;
+    p.watchdog->mpLogic = p.mp;
     p.mp->soundScript = p.sound;
     MainMenu& mainMenu = *p.mainMenu;
     p.mp->menuCanPress = [&mainMenu] { mainMenu.canPress = true; };
@@ -205,6 +208,7 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     p.logic->RegisterActions(engine);
     p.mainMenu->RegisterActions(engine);
     p.mp->RegisterActions(engine);
+    p.watchdog->RegisterActions(engine);
     if (!animators) {
         p.storeNotice->RegisterActions(engine);
         p.menu->RegisterActions(engine);

@@ -27,6 +27,7 @@ class Localisation;
 class MainAnalytics;
 class MainMenu;
 class MenuUI;
+class InternetChecker;
 class MultiplayerLogic;
 class QuestionsHolder;
 class RateSingleton;
@@ -53,6 +54,7 @@ struct GameSceneParts {
     AdvertismentLogic* promo = nullptr;
     Roulette* wheel = nullptr;
     MultiplayerLogic* mp = nullptr;
+    InternetChecker* watchdog = nullptr;
     StoreNotice* storeNotice = nullptr;
     // The screens' roots; null without screens or when a layout could not be built.
     host::Element* menuRoot = nullptr;

@@ -120,9 +120,8 @@ void MultiplayerLogic::StartMP() {
 void MultiplayerLogic::SearchOpponents() {
     mpStatus = kSearching;
     mpUIScript->ShowSearchingOpponents();
-    // A search already under way would start a second match when it ends.
-    findOpponentEnum.Stop();
-    findOpponentEnum = StartCoroutine(SearchRoutine());
+    // A search already under way goes on: a second one would start a second match.
+    if (!findOpponentEnum.Running()) findOpponentEnum = StartCoroutine(SearchRoutine());
 }
 
 host::Routine MultiplayerLogic::SearchRoutine() {

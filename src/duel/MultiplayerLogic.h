@@ -72,6 +72,8 @@ class MultiplayerLogic : public host::Component, public DuelLink {
     bool botAnswerEnumRunning() const { return botAnswerEnum.Running(); }
     bool loadNewQuestEnumRunning() const { return loadNewQuestEnum.Running(); }
     bool countToDisconnectEnumRunning() const { return countToDisconnectEnum.Running(); }
+    // From the start of a match until its result is paid (which may wait for the connection).
+    bool MatchRunning() const { return matchRunning_; }
 
     void OnApplicationPause(bool paused) override;
     void WriteState(nlohmann::json& out) const override;
