@@ -375,41 +375,48 @@ void MultiplayerLogic::StartBotAnswer(int questDiff) {
     botThinkingEnum = StartCoroutine(BotThinks(questDiff));
 }
 
-host::Routine MultiplayerLogic::BotThinks(int questDiff) {
-    enum class Plan { RunOut, Lifeline, Random, Right };
-    host::Random& random = *GetHost().random;
-    host::Clock& clock = *GetHost().clock;
-    botWillContinueThinking = false;
+MultiplayerLogic::BotChoice MultiplayerLogic::ChooseBotPlan(int questDiff, const BotProfile& bot,
+                                                            host::Random& random) {
     const Thinking table = ThinkingFor(questDiff);
-    int seconds = random.Range(table.minSeconds, table.maxSeconds + 1);
-    const bool loser = firstBot && firstBot->shouldLoose;
-    const int chance = table.lifelineChance + (loser ? kLoserLifelineBonus : 0);
-
-    Plan plan = Plan::Right;
-    int lifeline = -1;
+    BotChoice choice;
+    choice.seconds = random.Range(table.minSeconds, table.maxSeconds + 1);
+    const int chance = table.lifelineChance + (bot.shouldLoose ? kLoserLifelineBonus : 0);
     const int r = random.Range(0, 100);
     if (r < kRunOutChance) {
-        plan = Plan::RunOut;
+        choice.plan = BotPlan::RunOut;
     } else if (r < chance) {
         std::array<int, 4> left{};
         int count = 0;
-        if (firstBot) {
-            if (firstBot->hasLifelineFifty) left[count++] = kFifty;
-            if (firstBot->hasLifelineZal) left[count++] = kZal;
-            if (firstBot->hasLifelineCall) left[count++] = kCall;
-            if (firstBot->hasLifelineEye) left[count++] = kEye;
-        }
+        if (bot.hasLifelineFifty) left[count++] = kFifty;
+        if (bot.hasLifelineZal) left[count++] = kZal;
+        if (bot.hasLifelineCall) left[count++] = kCall;
+        if (bot.hasLifelineEye) left[count++] = kEye;
         if (count == 0) {
-            plan = random.Range(0, 100) < 4 ? Plan::RunOut : Plan::Random;
+            choice.plan = random.Range(0, 100) < 4 ? BotPlan::RunOut : BotPlan::Random;
         } else {
-            plan = Plan::Lifeline;
-            lifeline = left[static_cast<size_t>(random.Range(0, count))];
+            choice.plan = BotPlan::Lifeline;
+            choice.lifeline = left[static_cast<size_t>(random.Range(0, count))];
         }
     } else {
-        plan = random.Range(0, 100) < 10 ? Plan::Random : Plan::Right;
+        choice.plan = random.Range(0, 100) < 10 ? BotPlan::Random : BotPlan::Right;
     }
+    if (choice.plan == BotPlan::Lifeline || choice.plan == BotPlan::Random)
+        choice.seconds = random.Range(4, 6);
+    return choice;
+}
+
+host::Routine MultiplayerLogic::BotThinks(int questDiff) {
+    using Plan = BotPlan;
+    host::Random& random = *GetHost().random;
+    host::Clock& clock = *GetHost().clock;
+    botWillContinueThinking = false;
+    if (!firstBot) co_return;
+    const bool loser = firstBot->shouldLoose;
+    const BotChoice choice = ChooseBotPlan(questDiff, *firstBot, random);
+    const Plan plan = choice.plan;
+    const int lifeline = choice.lifeline;
+    const int seconds = choice.seconds;
     if (plan == Plan::Lifeline && lifeline != kEye) botWillContinueThinking = true;
-    if (plan == Plan::Lifeline || plan == Plan::Random) seconds = random.Range(4, 6);
     botShouldAnswerTime = clock.UtcNow() + std::chrono::seconds(seconds);
 
     // The new question's timer has not started yet: this is what the last one left.

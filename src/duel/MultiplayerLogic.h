@@ -25,6 +25,7 @@
 
 namespace host {
 class Engine;
+class Random;
 }  // namespace host
 class GameLogic;
 class GameUI;
@@ -92,6 +93,16 @@ class MultiplayerLogic : public host::Component, public DuelLink {
     void CloseResult();
 
     // The bot.
+    // What the bot will do about a question, drawn when it starts thinking: let the clock run
+    // out, use a lifeline (0 fifty-fifty, 1 audience, 2 call, 3 eye), answer at random or
+    // answer right, and after how many seconds.
+    enum class BotPlan { RunOut, Lifeline, Random, Right };
+    struct BotChoice {
+        BotPlan plan = BotPlan::Right;
+        int lifeline = -1;
+        int seconds = 0;
+    };
+    static BotChoice ChooseBotPlan(int questDiff, const BotProfile& bot, host::Random& random);
     void CreateBot();
     bool BotShouldLoose() const;
     void StartBotAnswer(int questDiff);
