@@ -12,7 +12,6 @@
 #include <functional>
 #include <iostream>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
@@ -574,16 +573,7 @@ int RunBotStats(const CommandLine& c, host::Random& random) {
     CheckProbability check(random);
     check.Run(static_cast<int>(bots));
     if (c.Has("--json")) {
-        nlohmann::json counters = nlohmann::json::object();
-        check.WriteState(counters);
-        // Difficulty by difficulty, as the table reads, rather than in the alphabet's order.
-        nlohmann::ordered_json ordered = nlohmann::ordered_json::object();
-        for (int d = 1; d <= CheckProbability::kDifficulties; ++d)
-            for (const char* name : CheckProbability::CounterNames()) {
-                const std::string key = name + std::to_string(d);
-                ordered[key] = counters.at(key);
-            }
-        std::cout << ordered.dump() << "\n";
+        std::cout << check.JsonText() << "\n";
     } else {
         std::cout << check.TableText() << "Done\n";
     }

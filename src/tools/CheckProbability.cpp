@@ -138,6 +138,16 @@ void CheckProbability::WriteState(nlohmann::json& out) const {
     }
 }
 
+std::string CheckProbability::JsonText() const {
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    const auto& names = CounterNames();
+    for (int d = 1; d <= kDifficulties; ++d) {
+        const auto values = InOrder(At(d));
+        for (size_t i = 0; i < names.size(); ++i) out[names[i] + std::to_string(d)] = values[i];
+    }
+    return out.dump();
+}
+
 std::string CheckProbability::TableText() const {
     const auto& names = CounterNames();
     std::string text = "difficulty";

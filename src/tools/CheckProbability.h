@@ -64,6 +64,8 @@ class CheckProbability {
     const Counters& At(int difficulty) const;
     // The 72 counters by name: giveRightAnswer1, giveRandomAnswer1, ... quitGame12.
     void WriteState(nlohmann::json& out) const;
+    // The same counters as one JSON object, difficulty by difficulty as the table reads.
+    std::string JsonText() const;
     // One row per difficulty under a header naming the six counters.
     std::string TableText() const;
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
-#include <cstring>
 #include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
@@ -301,6 +300,9 @@ TEST_F(BotStatsCommandTest, PrintsTheTableAndDoneAndWithJsonTheSeventyTwoCounter
     const nlohmann::json counters = nlohmann::json::parse(json.out, nullptr, false);
     ASSERT_TRUE(counters.is_object()) << json.out;
     EXPECT_EQ(counters.size(), 72u);
+    EXPECT_EQ(json.out.rfind("{\"giveRightAnswer1\":", 0), 0u) << json.out;
+    // Difficulty by difficulty as the table reads: the last key is quitGame12.
+    EXPECT_EQ(json.out.rfind(",\""), json.out.find(",\"quitGame12\":")) << json.out;
     // The command plays what the class plays on the seeded source, counter for counter.
     host::PcgRandom random(5);
     CheckProbability check(random);
