@@ -27,6 +27,7 @@
 #include "questions/Quest.h"
 #include "tools/AddIds.h"
 #include "tools/AddPercents.h"
+#include "tools/CheckProbability.h"
 #include "tools/ContentLinter.h"
 #include "tools/DatabaseCutToText.h"
 #include "tools/DatabaseSimplify.h"
@@ -156,8 +157,25 @@ const std::vector<Subcommand>& Subcommands() {
          "(default\n"
          "a fixed seed), so every build makes the same bytes.\n",
          {"--output", "--wav-dir"}},
+        {"bot-stats",
+         "[--bots N] [--json]",
+         "Plays N duel bots (default 100) through difficulties 1..12 without waiting, each\n"
+         "choosing per question as the bot does: let the clock run out, use a lifeline, answer\n"
+         "at random or answer right, or leave the match (3 bots in 100). Prints per difficulty\n"
+         "how often each happened as a table, or with --json as one object of the 72 counters\n"
+         "giveRightAnswer1 .. quitGame12. The same --seed gives the same counts.\n",
+         {"--bots"}},
     };
     return list;
+}
+
+// Options that take no value, by subcommand.
+const std::map<std::string, std::set<std::string>> kFlags = {{"bot-stats", {"--json"}}};
+
+bool IsFlag(const Subcommand* sub, const std::string& option) {
+    if (!sub) return false;
+    auto it = kFlags.find(sub->name);
+    return it != kFlags.end() && it->second.count(option) != 0;
 }
 
 const std::set<std::string> kCommonOptions = {"--seed", "--set", "--databases", "--assets",
@@ -218,6 +236,10 @@ CommandLine Parse(int argc, char** argv) {
             }
             c.sub = FindSubcommand(a);
             if (!c.sub) c.error = "unknown subcommand " + a;
+            continue;
+        }
+        if (IsFlag(c.sub, a)) {
+            c.options[a] = "";
             continue;
         }
         if (a.rfind("--", 0) == 0) {
@@ -543,6 +565,21 @@ int RunSynthSounds(const CommandLine& c, uint64_t seed) {
     return kOk;
 }
 
+int RunBotStats(const CommandLine& c, host::Random& random) {
+    if (!c.positional.empty()) return Usage("bot-stats takes no arguments", c.sub);
+    int64_t bots = CheckProbability::kDefaultBots;
+    if (c.Has("--bots") && !ParseWhole(c.Get("--bots"), 1, 1000000, bots))
+        return Usage("--bots takes a whole number from 1 to 1000000", c.sub);
+    CheckProbability check(random);
+    check.Run(static_cast<int>(bots));
+    if (c.Has("--json")) {
+        std::cout << check.JsonText() << "\n";
+    } else {
+        std::cout << check.TableText() << "Done\n";
+    }
+    return kOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -574,7 +611,8 @@ int main(int argc, char** argv) {
     host::PcgRandom random(seed);
 
     const std::string& name = c.sub->name;
-    if (name == "parse-json" || name == "parse-csv" || name == "add-percents")
+    if (name == "parse-json" || name == "parse-csv" || name == "add-percents" ||
+        name == "bot-stats")
         host::Log::Info(kTag, "random seed " + std::to_string(seed));
     if (name == "parse-json") return RunParseJson(c, files, random);
     if (name == "parse-csv") return RunParseCsv(c, files, random);
@@ -589,5 +627,6 @@ int main(int argc, char** argv) {
     if (name == "pack") return RunPack(c);
     if (name == "synth-sounds")
         return RunSynthSounds(c, c.Has("--seed") ? seed : SoundSynth::kDefaultSeed);
+    if (name == "bot-stats") return RunBotStats(c, random);
     return Usage("unknown subcommand " + name, nullptr);
 }
