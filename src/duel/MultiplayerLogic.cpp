@@ -540,11 +540,15 @@ void MultiplayerLogic::StopBotThinking() { botThinkingEnum.Stop(); }
 bool MultiplayerLogic::ThereIsInternet(bool startedMp) {
     host::Reachability* reach = GetHost().reachability;
     const bool up = reach && reach->IsVerified();
+    // The flag changes before the reaction: the countdown that a lost connection starts
+    // tests the connection at once, and must find the loss already known.
+    const bool was = hasInternet;
+    hasInternet = up;
     if (!startedMp) {
-        if (up && !hasInternet) {
+        if (up && !was) {
             InternetConnectionEstablished();
             StopCountToDisconnect();
-        } else if (!up && hasInternet) {
+        } else if (!up && was) {
             ReceivedNoInternet(false);
         }
     }

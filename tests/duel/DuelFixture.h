@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "duel/DuelScreen.h"
+#include "duel/InternetChecker.h"
 #include "duel/MultiplayerLogic.h"
 #include "game/GameScene.h"
 #include "host/reachability.h"
+#include "platform/testing/FakePing.h"
 #include "platform/testing/FakeReachability.h"
 
 namespace duel_test {
@@ -74,11 +76,18 @@ struct DuelScene {
     MultiplayerLogic& mp = *g.mp;
     GameLogic& logic = *g.logic;
 
-    DuelScene() { mp.mpUIScript = &screen; }
+    // The watchdog is left out unless asked for: the rules' own connection test and
+    // countdown are what these tests are about.
+    explicit DuelScene(bool watchdog = false) {
+        mp.mpUIScript = &screen;
+        if (!watchdog) g.watchdog->mpLogic = nullptr;
+    }
 
+    // The network as both the reachability service and the ping see it.
     void SetOnline(bool online) {
         g.t.reachability->SetStatus(online ? host::ReachabilityStatus::Verified
                                            : host::ReachabilityStatus::NotReachable);
+        g.t.ping->SetConnected(online);
     }
 
     // The menu's DUEL, then the search's wait: the match has just dealt question 1.
