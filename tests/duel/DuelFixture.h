@@ -71,7 +71,8 @@ class RecordingDuelScreen final : public DuelScreen {
 enum class Side { Right, Wrong, None };
 
 struct DuelScene {
-    game_test::GameScene g{3};
+    game_test::GameScene g{
+        3, [](testing::TestHost& t) { t.settings.Set("ping.target", "192.0.2.1"); }};
     RecordingDuelScreen screen;
     MultiplayerLogic& mp = *g.mp;
     GameLogic& logic = *g.logic;
