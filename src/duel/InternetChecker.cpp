@@ -42,13 +42,22 @@ void InternetChecker::Awake() {
 
 void InternetChecker::Update() {
     const bool match = mpLogic && mpLogic->MatchRunning();
-    if (match == watchingMatch_) return;
-    watchingMatch_ = match;
-    if (match) {
-        CheckInternetContiniously();
-    } else {
-        StopCheckingInternet();
+    if (match != watchingMatch_) {
+        watchingMatch_ = match;
+        if (match) {
+            CheckInternetContiniously();
+        } else {
+            StopCheckingInternet();
+            StopCountToDisconnect();
+        }
+        return;
+    }
+    // The duel found the connection back by its own test after this check had declared it
+    // down and stopped: the countdown would lose a match that is online again, so it ends,
+    // and the watch goes on.
+    if (match && mpLogic->hasInternet && !constantRunning_) {
         StopCountToDisconnect();
+        CheckInternetContiniously();
     }
 }
 

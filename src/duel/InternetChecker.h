@@ -39,8 +39,9 @@ class InternetChecker : public host::Component {
 
     void RegisterActions(host::Engine& engine);
     void Awake() override;
-    // Watches each match from its start: the continuous check starts with it, and the
-    // check and the countdown stop once its result is paid.
+    // Watches each match from its start: the continuous check starts with it, starts again
+    // (ending the countdown) once the duel finds the connection back, and stops with the
+    // countdown once the match's result is paid.
     void Update() override;
     void OnDestroy() override;
     void WriteState(nlohmann::json& out) const override;

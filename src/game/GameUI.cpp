@@ -660,7 +660,8 @@ void GameUI::ShowProgress(bool animated, bool questionAnswered, bool multiplayer
 
 void GameUI::ShowMoneyProgress() {
     SetDividers(logicScript.questionNo, false);
-    ladder.Open(Multiplayer(), true, !Multiplayer());
+    // In a duel too the player may take the money, which ends the match with the safe money.
+    ladder.Open(Multiplayer(), true, true);
 }
 
 void GameUI::SetDividers(int curQuestNo, bool animated) {
@@ -680,8 +681,9 @@ void GameUI::DrawLadder(int curQuestNo) {
     LadderWindow::Facts facts;
     facts.multiplayer = logic.multiplayer;
     facts.original = logic.gameMode == "original";
-    facts.curMoney = logic.curMoney;
-    facts.savedMoney = logic.savedMoney;
+    // A duel sums what each right answer pays; its safe money is its own.
+    facts.curMoney = logic.multiplayer ? logic.mpLogic->playerWonMoney : logic.curMoney;
+    facts.savedMoney = logic.multiplayer ? logic.mpLogic->playerSafeMoney : logic.savedMoney;
     facts.prize = [&logic](int rung) { return logic.GetMoneyForQuestion(rung); };
     ladder.Draw(curQuestNo, facts);
 }
