@@ -21,6 +21,7 @@ import subprocess
 import sys
 
 COUNT = 110
+DEFAULT_AVATAR = 3
 SEED = 0x5E1C0
 
 SKINS = ["#FCE0CB", "#F5C7A1", "#EAB088", "#D99A67", "#C08150", "#A5683F", "#8B532F",
@@ -44,7 +45,6 @@ EYES = ["dots", "happy", "round", "wink", "lashes", "sleepy"]
 MOUTHS = ["smile", "grin", "open", "smirk", "tongue", "o"]
 ANIMALS = ["cat", "fox", "bear", "panda", "bunny", "owl", "penguin", "frog", "monkey", "lion",
            "tiger", "koala"]
-ROBOTS = 8
 
 
 def shade(color, k):
@@ -248,8 +248,7 @@ def brows(svg, p):
         if kind == 0:
             d = "M{} 100 Q{} 94 {} 100".format(x - 11, x, x + 11)
         elif kind == 1:
-            d = "M{} {} L{} {}".format(x - 11, 100 + (2 if sx < 0 else 0) - 2,
-                                        x + 11, 98 + (2 if sx > 0 else 0) - 2)
+            # Straight, rising toward the temples.
             d = "M{} 101 L{} 97".format(x - 10 * sx, x + 10 * sx)
         else:
             d = "M{} 98 Q{} 92 {} 99".format(x - 12, x, x + 12)
@@ -736,6 +735,10 @@ def plan():
                                       "star"):
                 acc = "earrings"
             p["accessory"] = acc
+            if n == DEFAULT_AVATAR:
+                # Every new player starts with this face: an open, smiling contestant.
+                p.update(hairStyle="side", hair=HAIRS[2], mouth="grin", eyes="round",
+                         accessory="headphones", beard=None, collar="round")
             # What the eye catches first (the hair's outline and colour, the skin, the shirt
             # and the backdrop) must differ from every earlier face in at least three ways.
             for _ in range(200):
