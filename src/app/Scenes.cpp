@@ -34,6 +34,7 @@
 #include "online/CloudProfileSingleton.h"
 #include "online/LeaderboardsGP.h"
 #include "online/MainAnalytics.h"
+#include "progression/AvatarHolder.h"
 #include "progression/GameStats.h"
 #include "progression/RateSingleton.h"
 #include "progression/Roulette.h"
@@ -151,6 +152,7 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     p.boards = &scene.Add<LeaderboardsGP>("LeaderboardsGP");
     p.profile = &scene.Add<CloudProfileSingleton>("CloudProfileSingleton");
     p.rate = &scene.Add<RateSingleton>("RateSingleton");
+    auto& avatars = scene.Add<AvatarHolder>("AvatarHolder");
     p.analytics = &scene.Add<MainAnalytics>("MainAnalytics");
     p.bundles = &scene.Add<LoadAssetBundles>("LoadAssetBundles");
     p.mainMenu = &scene.Add<MainMenu>("MainMenu");
@@ -229,6 +231,8 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
         versionText->SetText("Velquor " VELQUOR_VERSION);
     else
         host::Log::Error("Scenes", "the menu has no versionText label");
+    avatars.menuAvatarImage = p.menuRoot->FindAs<host::Image>("avatarImage");
+    if (!avatars.menuAvatarImage) host::Log::Error("Scenes", "the menu has no avatarImage picture");
     Localize::AttachToKeys(scene, *p.menuRoot, true);
     AddGameScreens(scene, *animators, p);
     AddScreen(scene, *animators, "achievements", achievements);

@@ -16,6 +16,7 @@
 #include "host/random.h"
 #include "localisation/Localisation.h"
 #include "money/MoneyFormatter.h"
+#include "progression/AvatarHolder.h"
 
 namespace {
 
@@ -296,13 +297,8 @@ void GameUI::DrawAnswer(size_t i) {
     }
     SetShown(el.brainoiObj, a.brainoiShown);
     SetShown(el.avatarObj, a.avatarId >= 0);
-    if (el.avatarImage && a.avatarId >= 0) {
-        // Until the avatar pictures exist each id gets its own hue on the badge.
-        static constexpr host::Color kHues[] = {{255, 123, 168, 255}, {124, 240, 168, 255},
-                                                {159, 228, 255, 255}, {255, 212, 106, 255},
-                                                {201, 184, 255, 255}, {255, 138, 92, 255}};
-        el.avatarImage->SetColor(kHues[static_cast<size_t>(a.avatarId) % std::size(kHues)]);
-    }
+    if (el.avatarImage && a.avatarId >= 0)
+        el.avatarImage->SetSprite(AvatarHolder::GetAvatar(a.avatarId));
 }
 
 void GameUI::Refresh() {

@@ -84,6 +84,17 @@ bool AvatarHolder::BuyAvatar(int avatarId, int32_t avatarPrice) {
         host::Log::Error(kTag, "no avatar " + std::to_string(avatarId) + " to buy");
         return false;
     }
+    if (IsOwned(avatarId)) {
+        // Bought once, owned for good: choosing it again costs nothing.
+        ChooseAvatar(avatarId);
+        return true;
+    }
+    if (avatarPrice != GetAvatarPrice(avatarId)) {
+        host::Log::Error(kTag, "avatar " + std::to_string(avatarId) + " costs " +
+                                   std::to_string(GetAvatarPrice(avatarId)) + ", not " +
+                                   std::to_string(avatarPrice));
+        return false;
+    }
     host::SecurePrefs& secure = *GetHost().securePrefs;
     // The wallet, the purchase and the choice reach the disk together or not at all.
     host::SaveBatch batch(GetHost());

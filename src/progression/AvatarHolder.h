@@ -47,6 +47,8 @@ class AvatarHolder : public host::Component {
     void ShowPlayerAvatar();
     void ChooseAvatar(int avatarId);
     // Pays from the wallet, records the purchase and chooses the avatar, in one commit. The
-    // shop offers only what the wallet covers; a purchase the wallet cannot pay is refused.
+    // shop offers only what the wallet covers; a purchase the wallet cannot pay, or offered
+    // at another price than the catalogue's, is refused. An avatar already owned is chosen
+    // without paying again.
     bool BuyAvatar(int avatarId, int32_t avatarPrice);
 };

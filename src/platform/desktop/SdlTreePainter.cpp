@@ -23,6 +23,43 @@ constexpr size_t kShapeBudget = 96u << 20;
 constexpr int kParticleTexture = 32;
 constexpr size_t kTextSizesKept = 8192;     // text sizes the survey remembers
 constexpr size_t kSpriteBudget = 6u << 20;  // texels of drawn-ahead particle sprites kept
+constexpr int kSmallestLevel = 8;           // no halved copy of a picture below this side
+
+// The picture at half its size, each pixel the mean of the two by two it covers, their
+// colours weighted by their coverage so a transparent surround darkens no edge.
+SDL_Surface* Halved(const SDL_Surface* src) {
+    const int w = std::max(1, src->w / 2), h = std::max(1, src->h / 2);
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!out) return nullptr;
+    auto row = [](const SDL_Surface* s, int y) {
+        return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                 static_cast<ptrdiff_t>(y) * s->pitch);
+    };
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* r0 = row(src, std::min(2 * y, src->h - 1));
+        const uint32_t* r1 = row(src, std::min(2 * y + 1, src->h - 1));
+        auto* d = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) +
+                                              static_cast<ptrdiff_t>(y) * out->pitch);
+        for (int x = 0; x < w; ++x) {
+            const int x0 = std::min(2 * x, src->w - 1), x1 = std::min(2 * x + 1, src->w - 1);
+            uint32_t a = 0, r = 0, g = 0, b = 0;
+            for (uint32_t p : {r0[x0], r0[x1], r1[x0], r1[x1]}) {
+                const uint32_t pa = p >> 24;
+                a += pa;
+                r += ((p >> 16) & 0xFF) * pa;
+                g += ((p >> 8) & 0xFF) * pa;
+                b += (p & 0xFF) * pa;
+            }
+            if (a == 0) {
+                d[x] = 0;
+                continue;
+            }
+            d[x] = ((a + 2) / 4) << 24 | ((r + a / 2) / a) << 16 | ((g + a / 2) / a) << 8 |
+                   ((b + a / 2) / a);
+        }
+    }
+    return out;
+}
 
 host::Color Multiply(host::Color a, host::Color b) {
     auto m = [](uint8_t x, uint8_t y) { return static_cast<uint8_t>((x * y + 127) / 255); };
@@ -109,8 +146,10 @@ void SdlTreePainter::ClearCaches() {
     text_.Clear();
     shapes_.Clear();
     textSizes_.clear();
-    for (auto& [k, p] : picturesCache_)
+    for (auto& [k, p] : picturesCache_) {
         if (p.texture) SDL_DestroyTexture(p.texture);
+        for (const PictureEntry::Level& level : p.smaller) SDL_DestroyTexture(level.texture);
+    }
     picturesCache_.clear();
     for (auto& [k, t] : particleTextures_) SDL_DestroyTexture(t);
     particleTextures_.clear();
@@ -611,6 +650,8 @@ void SdlTreePainter::DrawImage(const host::Image& im, const std::string& sprite,
                 dst.h = nh;
                 center = SDL_FPoint{nw * pivot.x, nh * pivot.y};
             }
+            const float scale = w > 0 && h > 0 ? std::max(dst.w / w, dst.h / h) : 1.0f;
+            if (scale <= 0.5f) tex = Picture(sprite, w, h, scale);
             SdlTextureCache::Entry e{tex, w, h, false, 0};
             Copy(e, dst, Multiply(color, st.tint), st.alpha, rotation, &center, im.fillMethod,
                  im.FillAmount());
@@ -1055,7 +1096,7 @@ void SdlTreePainter::Copy(const SdlTextureCache::Entry& tex, const SDL_FRect& ds
     }
 }
 
-SDL_Texture* SdlTreePainter::Picture(const std::string& path, int& w, int& h) {
+SDL_Texture* SdlTreePainter::Picture(const std::string& path, int& w, int& h, float scale) {
     auto it = picturesCache_.find(path);
     if (it == picturesCache_.end()) {
         PictureEntry pe;
@@ -1064,16 +1105,38 @@ SDL_Texture* SdlTreePainter::Picture(const std::string& path, int& w, int& h) {
             pe.texture = SDL_CreateTextureFromSurface(renderer_, s);
             pe.w = s->w;
             pe.h = s->h;
+            if (pe.texture) {
+                SDL_SetTextureBlendMode(pe.texture, SDL_BLENDMODE_BLEND);
+                SDL_Surface* level = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+                while (level && level->w >= 2 * kSmallestLevel && level->h >= 2 * kSmallestLevel) {
+                    SDL_Surface* half = Halved(level);
+                    SDL_FreeSurface(level);
+                    level = half;
+                    SDL_Texture* t =
+                        level ? SDL_CreateTextureFromSurface(renderer_, level) : nullptr;
+                    if (!t) break;
+                    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+                    pe.smaller.push_back({t, level->w, level->h});
+                }
+                if (level) SDL_FreeSurface(level);
+            }
             SDL_FreeSurface(s);
-            if (pe.texture) SDL_SetTextureBlendMode(pe.texture, SDL_BLENDMODE_BLEND);
         }
         // A missing picture is reported once and then drawn as the element's shape.
         if (!pe.texture) host::Log::Warning("Screen", "picture \"" + path + "\" not found");
         it = picturesCache_.emplace(path, pe).first;
     }
-    w = it->second.w;
-    h = it->second.h;
-    return it->second.texture;
+    const PictureEntry& pe = it->second;
+    w = pe.w;
+    h = pe.h;
+    SDL_Texture* tex = pe.texture;
+    for (const PictureEntry::Level& level : pe.smaller) {
+        if (level.w < pe.w * scale || level.h < pe.h * scale) break;
+        tex = level.texture;
+        w = level.w;
+        h = level.h;
+    }
+    return tex;
 }
 
 const SDL_Surface* SdlTreePainter::ParticleSurface(SdlShapeRenderer::Particle kind) {

@@ -139,7 +139,9 @@ class SdlTreePainter {
     void Copy(const SdlTextureCache::Entry& tex, const SDL_FRect& dst, host::Color color,
               float alpha, float rotation, const SDL_FPoint* center, host::FillMethod fill,
               float amount, SdlTextureCache* owner = nullptr);
-    SDL_Texture* Picture(const std::string& path, int& w, int& h);
+    // A picture and the size of the copy returned: as stored, or, for a picture drawn at
+    // `scale` of that, the smallest halved copy still at least as large as it is drawn.
+    SDL_Texture* Picture(const std::string& path, int& w, int& h, float scale = 1);
     SDL_Texture* ParticleTexture(SdlShapeRenderer::Particle kind);
     // The straight-alpha pictures the software frame's particle sprites are drawn from.
     const SDL_Surface* ParticleSurface(SdlShapeRenderer::Particle kind);
@@ -164,6 +166,14 @@ class SdlTreePainter {
     struct PictureEntry {
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
+        // Each half the size of the one before, averaged from it: a picture drawn at half
+        // its size or less is sampled from the nearest of these at least as large as it is
+        // drawn, so its detail does not break into moiré.
+        struct Level {
+            SDL_Texture* texture;
+            int w, h;
+        };
+        std::vector<Level> smaller;
     };
     std::unordered_map<std::string, PictureEntry> picturesCache_;
     std::unordered_map<int, SDL_Texture*> particleTextures_;
