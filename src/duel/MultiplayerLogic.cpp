@@ -118,6 +118,11 @@ void MultiplayerLogic::StartMP() {
 }
 
 void MultiplayerLogic::SearchOpponents() {
+    // The watchdog's one-time check restarts a search; a match under way has none to restart.
+    if (matchRunning_) {
+        host::Log::Warning(kTag, "no search while a match runs");
+        return;
+    }
     mpStatus = kSearching;
     mpUIScript->ShowSearchingOpponents();
     // A search already under way goes on: a second one would start a second match.
