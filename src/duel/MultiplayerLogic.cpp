@@ -149,8 +149,13 @@ host::Routine MultiplayerLogic::SearchRoutine() {
             CheckForQuestion();
             co_return;
         }
+        if (retries == 0) {
+            // The search gave up: the player is told why rather than left looking at nothing.
+            mpUIScript->ShowNoInternet(false);
+            co_return;
+        }
         co_await host::WaitSeconds{1.0f};
-        // The cancel stops this routine at its next wait: the test below still runs once.
+        // The cancel stops this routine at its next wait: the test above still runs once.
         if (--retries == 0) CancelSearchForOpponents();
     }
 }

@@ -292,6 +292,8 @@ TEST(DuelRules, TheSearchNeedsAConnection) {
         // 4 to 10 s of search, then 15 tests a second apart: 30 s offline is past all of them.
         EXPECT_EQ(d.mp.MatchRunning(), down < 19);
         EXPECT_EQ(d.mp.mpStatus.empty(), down >= 19);
+        // A search that gave up says why.
+        EXPECT_EQ(d.screen.Named("ShowNoInternet").size(), down >= 19 ? 1u : 0u);
     }
 }
 
