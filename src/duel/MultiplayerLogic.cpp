@@ -580,16 +580,18 @@ void MultiplayerLogic::ReceivedNoInternet(bool fromPause) {
     const double base = CheckPause(questionNo);
     const double timeLeft = logicScript ? logicScript->timeLeftToAnswer : 0;
     double estimate = 0;
+    // Until the clock runs out when the question waits for the player, or for a bot that
+    // waits for the player; until the bot acts when only the bot is left to answer.
+    const bool untilTimeUp = !playerAnswered || (!botAnswered && !botWillContinueThinking &&
+                                                 botIsWaitingForPlayerToAnswer);
     if (mpStatus == kChecking || mpStatus == kWaitingForQuestion)
         estimate = 1;
-    else if (!playerAnswered)
+    else if (untilTimeUp)
         estimate = base + timeLeft + 1;
     else if (botAnswered)
         estimate = base + 1;
     else if (botWillContinueThinking)
         estimate = base + SecondsUntil(botContinueThinkingAnswerTime) + 1;
-    else if (botIsWaitingForPlayerToAnswer)
-        estimate = base + timeLeft + 1;
     else
         estimate = base + SecondsUntil(botShouldAnswerTime) + 1;
     timeLeftToNewQuestion = static_cast<float>(estimate);

@@ -32,9 +32,7 @@ struct Watched {
     }
     bool Down() const { return !d.screen.Named("ShowNoInternet").empty(); }
     // The rules' own connection test agrees with the pings from now on.
-    void Unreachable() {
-        d.g.t.reachability->SetStatus(host::ReachabilityStatus::NotReachable);
-    }
+    void Unreachable() { d.g.t.reachability->SetStatus(host::ReachabilityStatus::NotReachable); }
 };
 
 // One slow ping is tolerated and a second in a row declares the network down; exactly

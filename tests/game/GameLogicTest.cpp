@@ -12,8 +12,8 @@
 namespace {
 
 using game_test::GameScene;
-using game_test::SpyDuel;
 using game_test::MakeQuest;
+using game_test::SpyDuel;
 
 // --- the answer shuffle ---
 
