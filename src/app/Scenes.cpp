@@ -8,6 +8,7 @@
 #include "audio/SoundControl.h"
 #include "audio/SpeechReader.h"
 #include "duel/MultiplayerLogic.h"
+#include "duel/MultiplayerUI.h"
 #include "engagement/AdsSingleton.h"
 #include "engagement/AdvertismentLogic.h"
 #include "engagement/ConsentSystem.h"
@@ -136,6 +137,25 @@ void AddGameScreens(host::Scene& scene, const host::AnimatorLibrary& animators,
     }
 }
 
+// The duel's panels on the game screen, and its alert and result above the game windows.
+void AddDuelScreens(host::Scene& scene, const host::AnimatorLibrary& animators,
+                    GameSceneParts& parts) {
+    if (!parts.gameRoot || !parts.windowsRoot) return;
+    MultiplayerUI& duel = *parts.mpUI;
+    duel.moneyParticles = parts.ui->result.elements.moneyParticles;
+    duel.fireworksParticles = {parts.ui->result.elements.fireworksParticles1,
+                               parts.ui->result.elements.fireworksParticles2};
+    host::Binder panels(*parts.gameRoot, "game");
+    duel.BindPanels(panels);
+    panels.Report();
+    host::Element* root = LoadLayout(scene, animators, "duel");
+    if (!root) return;
+    host::Binder bind(*root, "duel");
+    duel.Bind(bind);
+    bind.BindActions(scene.GetEngine());
+    bind.Report();
+}
+
 }  // namespace
 
 GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* animators) {
@@ -160,6 +180,7 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     p.promo = &scene.Add<AdvertismentLogic>("AdvertismentLogic");
     p.wheel = &scene.Add<Roulette>("Roulette");
     p.mp = &scene.Add<MultiplayerLogic>("MultiplayerLogic");
+    p.mpUI = &scene.Add<MultiplayerUI>("MultiplayerUI");
     auto& rewards = scene.Add<AdRewardLinks>("AdRewardLinks", *p.logic, *p.menu);
     p.storeNotice = &scene.Add<StoreNotice>("StoreNotice");
     auto& achievements = scene.Add<AchievementsWindow>("AchievementsWindow");
@@ -185,6 +206,9 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     p.mp->soundScript = p.sound;
     MainMenu& mainMenu = *p.mainMenu;
     p.mp->menuCanPress = [&mainMenu] { mainMenu.canPress = true; };
+    p.mp->mpUIScript = p.mpUI;
+    p.mpUI->soundScript = p.sound;
+    p.mpUI->menuCanPress = [&mainMenu] { mainMenu.canPress = true; };
     p.mainMenu->gameLogic = p.logic;
     p.mainMenu->mpLogic = p.mp;
     p.mainMenu->gameUIScript = p.ui;
@@ -227,6 +251,7 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
         host::Log::Error("Scenes", "the menu has no versionText label");
     Localize::AttachToKeys(scene, *p.menuRoot, true);
     AddGameScreens(scene, *animators, p);
+    AddDuelScreens(scene, *animators, p);
     AddScreen(scene, *animators, "achievements", achievements);
     AddScreen(scene, *animators, "confirm", back);
     // The labels of the screens above the menu follow the edition as the menu's do.
@@ -293,6 +318,7 @@ void BuildScreenshots(host::Scene& scene, const host::AnimatorLibrary& animators
     shots.menuUiScr = p.menu;
     shots.gameScr = p.logic;
     shots.gameUiScr = p.ui;
+    shots.mpUiScript = p.mpUI;
     const host::Settings* settings = scene.GetHost().settings;
     std::string code;
     const std::string list = (settings ? settings->Get("tools.editions") : std::string()) + ",";

@@ -28,6 +28,7 @@ class MainAnalytics;
 class MainMenu;
 class MenuUI;
 class MultiplayerLogic;
+class MultiplayerUI;
 class QuestionsHolder;
 class RateSingleton;
 class Roulette;
@@ -53,6 +54,7 @@ struct GameSceneParts {
     AdvertismentLogic* promo = nullptr;
     Roulette* wheel = nullptr;
     MultiplayerLogic* mp = nullptr;
+    MultiplayerUI* mpUI = nullptr;
     StoreNotice* storeNotice = nullptr;
     // The screens' roots; null without screens or when a layout could not be built.
     host::Element* menuRoot = nullptr;
