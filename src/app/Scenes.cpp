@@ -9,6 +9,7 @@
 #include "audio/SpeechReader.h"
 #include "duel/InternetChecker.h"
 #include "duel/MultiplayerLogic.h"
+#include "duel/MultiplayerUI.h"
 #include "engagement/AdsSingleton.h"
 #include "engagement/AdvertismentLogic.h"
 #include "engagement/ConsentSystem.h"
@@ -138,6 +139,25 @@ void AddGameScreens(host::Scene& scene, const host::AnimatorLibrary& animators,
     }
 }
 
+// The duel's panels on the game screen, and its alert and result above the game windows.
+void AddDuelScreens(host::Scene& scene, const host::AnimatorLibrary& animators,
+                    GameSceneParts& parts) {
+    if (!parts.gameRoot || !parts.windowsRoot) return;
+    MultiplayerUI& duel = *parts.mpUI;
+    duel.moneyParticles = parts.ui->result.elements.moneyParticles;
+    duel.fireworksParticles = {parts.ui->result.elements.fireworksParticles1,
+                               parts.ui->result.elements.fireworksParticles2};
+    host::Binder panels(*parts.gameRoot, "game");
+    duel.BindPanels(panels);
+    panels.Report();
+    host::Element* root = LoadLayout(scene, animators, "duel");
+    if (!root) return;
+    host::Binder bind(*root, "duel");
+    duel.Bind(bind);
+    bind.BindActions(scene.GetEngine());
+    bind.Report();
+}
+
 }  // namespace
 
 GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* animators) {
@@ -164,6 +184,7 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     p.wheel = &scene.Add<Roulette>("Roulette");
     p.mp = &scene.Add<MultiplayerLogic>("MultiplayerLogic");
     p.watchdog = &scene.Add<InternetChecker>("InternetChecker");
+    p.mpUI = &scene.Add<MultiplayerUI>("MultiplayerUI");
     auto& rewards = scene.Add<AdRewardLinks>("AdRewardLinks", *p.logic, *p.menu);
     p.storeNotice = &scene.Add<StoreNotice>("StoreNotice");
     auto& achievements = scene.Add<AchievementsWindow>("AchievementsWindow");
@@ -190,6 +211,9 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     p.mp->soundScript = p.sound;
     MainMenu& mainMenu = *p.mainMenu;
     p.mp->menuCanPress = [&mainMenu] { mainMenu.canPress = true; };
+    p.mp->mpUIScript = p.mpUI;
+    p.mpUI->soundScript = p.sound;
+    p.mpUI->menuCanPress = [&mainMenu] { mainMenu.canPress = true; };
     p.mainMenu->gameLogic = p.logic;
     p.mainMenu->mpLogic = p.mp;
     p.mainMenu->gameUIScript = p.ui;
@@ -235,6 +259,7 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     if (!avatars.menuAvatarImage) host::Log::Error("Scenes", "the menu has no avatarImage picture");
     Localize::AttachToKeys(scene, *p.menuRoot, true);
     AddGameScreens(scene, *animators, p);
+    AddDuelScreens(scene, *animators, p);
     AddScreen(scene, *animators, "achievements", achievements);
     AddScreen(scene, *animators, "confirm", back);
     // The labels of the screens above the menu follow the edition as the menu's do.
@@ -301,6 +326,7 @@ void BuildScreenshots(host::Scene& scene, const host::AnimatorLibrary& animators
     shots.menuUiScr = p.menu;
     shots.gameScr = p.logic;
     shots.gameUiScr = p.ui;
+    shots.mpUiScript = p.mpUI;
     const host::Settings* settings = scene.GetHost().settings;
     std::string code;
     const std::string list = (settings ? settings->Get("tools.editions") : std::string()) + ",";

@@ -29,6 +29,7 @@ class MainMenu;
 class MenuUI;
 class InternetChecker;
 class MultiplayerLogic;
+class MultiplayerUI;
 class QuestionsHolder;
 class RateSingleton;
 class Roulette;
@@ -55,6 +56,7 @@ struct GameSceneParts {
     Roulette* wheel = nullptr;
     MultiplayerLogic* mp = nullptr;
     InternetChecker* watchdog = nullptr;
+    MultiplayerUI* mpUI = nullptr;
     StoreNotice* storeNotice = nullptr;
     // The screens' roots; null without screens or when a layout could not be built.
     host::Element* menuRoot = nullptr;

@@ -103,7 +103,7 @@ class DuelConsole : public ::testing::Test {
         game("advance 3");
     }
     static void CloseResult(e2e::Velquor& game) {
-        EXPECT_TRUE(game("call MultiplayerLogic.CloseResult")["ok"]);
+        EXPECT_TRUE(game("press MultiplayerLogic.CloseResult")["ok"]);
         game("advance 2");
     }
 };

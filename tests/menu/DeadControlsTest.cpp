@@ -139,4 +139,21 @@ TEST(DeadControls, EveryPressableButtonOfTheMenuAndTheGameScreenDoesSomethingAPl
     }
 }
 
+// What DUEL's press changes is the duel's search alert over the menu, saying what it does
+// and offering the way out.
+TEST(DeadControls, DuelOpensTheSearchAlert) {
+    MenuScene m;
+    m.Edition("EN");
+    std::string error;
+    ASSERT_TRUE(m.t.Engine().Tap("duelButton", &error)) << error;
+    m.t.Advance(1);
+    EXPECT_TRUE(m.Shown("mpAlert"));
+    auto* text = m.t.CurrentScene()->Root().FindAs<host::Label>("mpStatusText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->Text(), Localisation::_instance->GetLocalisedValue("searchingOpponentsLabel"));
+    host::Element* cancel = m.t.CurrentScene()->Root().Find("mpCancelConnectionButton");
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_TRUE(cancel->ActiveInHierarchy());
+}
+
 }  // namespace
