@@ -167,6 +167,8 @@ void GameUI::Bind(host::Binder& b) {
     el.timerImage = b.Bind<host::Image>("timerImage");
     el.timerText = b.Bind<host::Label>("timerText");
     el.multiplayerTimerObj = b.Bind<host::Element>("multiplayerTimerObj");
+    el.multiplayerTimerImage = b.Bind<host::Image>("multiplayerTimerImage");
+    el.multiplayerTimerText = b.Bind<host::Label>("multiplayerTimerText");
     el.timeUpBanner = b.Bind<host::Element>("timeUpBanner");
     endButtons.Bind(b);
     takeMoney.Bind(b);
@@ -314,19 +316,23 @@ void GameUI::Refresh() {
     for (host::Button* b : el.topButtons) SetUsable(b, topButtonsUsable);
     SetShown(el.mpInGameUI, multiplayerPanelShown);
     SetShown(el.multiplayerTimerObj, multiplayerPanelShown);
-    SetShown(el.timerObj, timerShown);
+    // A duel's seconds run in the ring between the two players' panels.
+    SetShown(el.timerObj, timerShown && !multiplayerPanelShown);
     SetShown(el.gameIconObj, gameIconShown);
     // Sharing is not built yet: a share button that did nothing would look broken.
     SetShown(el.shareButtonObj, false);
     SetShown(el.faqButtonObj, !multiplayerPanelShown);
     SetShown(el.scorePill, !multiplayerPanelShown);
-    SetText(el.timerText, timerText);
-    if (el.timerImage) el.timerImage->SetFillAmount(timerFill);
+    for (host::Label* text : {el.timerText, el.multiplayerTimerText}) SetText(text, timerText);
+    for (host::Image* ring : {el.timerImage, el.multiplayerTimerImage})
+        if (ring) ring->SetFillAmount(timerFill);
     if (drawnTension_ != tension.Current()) {
         drawnTension_ = tension.Current();
         const std::string ring(TimerTension::RingStyle(tension.Current()));
         styles_.Apply(el.timerImage, ring);
         styles_.Apply(el.timerText, ring + "Text");
+        styles_.Apply(el.multiplayerTimerImage, ring);
+        styles_.Apply(el.multiplayerTimerText, ring + "Text");
     }
     // "Time's up!" takes the place of the question's answer rate.
     const bool timeUp = tension.Current() == TimerTension::State::TimeUp;
@@ -373,7 +379,12 @@ void GameUI::ShowGame(bool multiplayer) {
     const bool daily = logicScript.gameMode == "daily" && !multiplayer;
     if (!daily) {
         dailyChallengeNoticeShown = false;
-        tutorial.ChooseForGame(*GetHost().prefs);
+        // The duel's clock runs from its first question: a tutorial over it would cost the
+        // player the question. It waits for the first single-player game.
+        if (multiplayer)
+            tutorial.shown = false;
+        else
+            tutorial.ChooseForGame(*GetHost().prefs);
         ShowLifeLines(true);
     } else {
         tutorial.shown = false;

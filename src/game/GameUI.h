@@ -115,6 +115,8 @@ class GameUI : public host::Component, public GamePresenter {
         host::Image* timerImage = nullptr;
         host::Label* timerText = nullptr;
         host::Element* multiplayerTimerObj = nullptr;
+        host::Image* multiplayerTimerImage = nullptr;
+        host::Label* multiplayerTimerText = nullptr;
         host::Element* timeUpBanner = nullptr;
         host::Animator* insurancePopup = nullptr;
         host::Label* insuranceText = nullptr;

@@ -231,6 +231,27 @@ TEST(DuelScreen, PressingDuelSearchesThenOpensTheMatchWithBothPanels) {
     EXPECT_EQ(d.Label("mpOpponentLevelText"), std::to_string(d.mp->firstBot->botLevel));
 }
 
+// A first match opens no tutorial over its running clock (it waits for the first
+// single-player game), and its seconds run in the ring between the panels, with the
+// clock's tension colours.
+TEST(DuelScreen, TheFirstMatchShowsItsClockBetweenThePanelsAndNoTutorial) {
+    Duel d;
+    d.t.prefs->DeleteKey("tutorialShown");
+    ASSERT_TRUE(d.t.Engine().Tap("duelButton"));
+    d.t.Advance(12);
+    ASSERT_TRUE(d.mp->MatchRunning());
+    EXPECT_FALSE(d.ui->tutorial.shown);
+    EXPECT_FALSE(d.t.prefs->HasKey("tutorialShown"));
+    EXPECT_FALSE(d.Visible("timerObj"));
+    EXPECT_TRUE(d.Visible("multiplayerTimerObj"));
+    EXPECT_EQ(d.Label("multiplayerTimerText"), std::to_string(d.logic->timeLeftToAnswer));
+    const host::Color calm = dynamic_cast<host::Image&>(d.Get("multiplayerTimerImage")).GetColor();
+    d.mp->StopBotThinking();
+    for (int i = 0; i < 120 && d.logic->timeLeftToAnswer > 4; ++i) d.t.Advance(0.25);
+    EXPECT_EQ(d.Label("multiplayerTimerText"), std::to_string(d.logic->timeLeftToAnswer));
+    EXPECT_NE(dynamic_cast<host::Image&>(d.Get("multiplayerTimerImage")).GetColor(), calm);
+}
+
 TEST(DuelScreen, PanelValuesAreWrittenToThePanelAndToTheResultCard) {
     Duel d;
     d.duel->GivePlayerMoney(700);

@@ -177,7 +177,9 @@ TEST(HiResScreenShots, TourOfOneEditionTakesItsSevenShotsAndKTakesSeven) {
         v.game = ui.gameWindowShown;
         v.timer = ui.timerShown;
         v.duelPanel = ui.multiplayerPanelShown;
-        v.timerOnScreen = ui.elements.timerObj && ui.elements.timerObj->ActiveInHierarchy();
+        v.timerOnScreen = (ui.elements.timerObj && ui.elements.timerObj->ActiveInHierarchy()) ||
+                          (ui.elements.multiplayerTimerObj &&
+                           ui.elements.multiplayerTimerObj->ActiveInHierarchy());
         v.duelPanelOnScreen = ui.elements.mpInGameUI && ui.elements.mpInGameUI->ActiveInHierarchy();
         v.call = ui.call.shown;
         v.poll = ui.poll.shown;
