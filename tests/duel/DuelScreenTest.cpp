@@ -447,7 +447,10 @@ void ExpectTextsFit(desktop::SdlScreen& screen, const host::Element& e, const st
     for (const auto& child : e.Children()) ExpectTextsFit(screen, *child, where);
 }
 
-TEST(DuelPictures, EveryDuelScreenIsDrawnAndItsTextsFitInEveryEdition) {
+// One edition per case, so the sanitizer build keeps each well inside the time limit.
+class DuelPictures : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DuelPictures, EveryDuelScreenIsDrawnAndItsTextsFitInTheEdition) {
     desktop::SdlScreenOptions o;
     o.headless = true;
     o.width = 720;
@@ -455,49 +458,54 @@ TEST(DuelPictures, EveryDuelScreenIsDrawnAndItsTextsFitInEveryEdition) {
     o.dataFolders = {VELQUOR_GEN_DATA_DIR, VELQUOR_SOURCE_DATA_DIR};
     desktop::SdlScreen screen(o);
     const std::vector<std::string> shot = {"EN", "RU", "GR", "NL", "DE", "HU"};
-    for (const char* code : {"EN", "BR", "CO", "CZ", "DE", "ES", "FR", "GB", "GR", "HU", "IT", "NL",
-                             "PL", "PR", "RO", "RU", "TRI", "VIE"}) {
-        SCOPED_TRACE(code);
-        const bool save = std::find(shot.begin(), shot.end(), code) != shot.end();
-        Duel d(code);
-        auto take = [&](const std::string& name) {
-            d.t.Advance(1.0);
-            ExpectTextsFit(screen, d.t.CurrentScene()->Root(), std::string(code) + " " + name);
-            if (!save) return;
-            ASSERT_TRUE(screen.Render(d.t.CurrentScene()->Root(), true));
-            ASSERT_TRUE(screen.SaveScreenshot(
-                (ShotDir() / (std::string("duel_") + code + "_" + name + ".png")).string()));
-        };
-        d.duel->ShowSearchingOpponents();
-        take("searching");
-        d.duel->ShowNoInternet(true);
-        take("nointernet");
-        // The match as the menu's DUEL opens it: the search, then the first question.
-        d.mp->StartMP();
-        d.t.Advance(11);
-        ASSERT_FALSE(d.logic->questStr.empty());
-        d.duel->ShowOpponentUI("Player77777", 42, 99);
-        d.duel->GivePlayerMoney(125000);
-        d.duel->GiveOpponentMoney(64000);
-        d.duel->AnimateOpponentLostLife(1);
-        take("question");
-        d.duel->ShowOpponentUsedLifeline(2);
-        d.t.Advance(0.1);
-        take("lifeline");
-        struct End {
-            const char* name;
-            int winner;
-            const char* cause;
-        };
-        for (const End e :
-             {End{"win", 0, "opponentLeft"}, End{"loss", 1, "noMoreLives"}, End{"draw", 2, ""}}) {
-            d.duel->ShowResultScreen(e.winner, *e.cause ? d.L(e.cause) : "", 1000000, false);
-            d.t.Advance(2.5);
-            take(std::string("result_") + e.name);
-            d.duel->CloseResultScreen();
-            d.t.Advance(0.5);
-        }
+    const char* code = GetParam();
+    SCOPED_TRACE(code);
+    const bool save = std::find(shot.begin(), shot.end(), code) != shot.end();
+    Duel d(code);
+    auto take = [&](const std::string& name) {
+        d.t.Advance(1.0);
+        ExpectTextsFit(screen, d.t.CurrentScene()->Root(), std::string(code) + " " + name);
+        if (!save) return;
+        ASSERT_TRUE(screen.Render(d.t.CurrentScene()->Root(), true));
+        ASSERT_TRUE(screen.SaveScreenshot(
+            (ShotDir() / (std::string("duel_") + code + "_" + name + ".png")).string()));
+    };
+    d.duel->ShowSearchingOpponents();
+    take("searching");
+    d.duel->ShowNoInternet(true);
+    take("nointernet");
+    // The match as the menu's DUEL opens it: the search, then the first question.
+    d.mp->StartMP();
+    d.t.Advance(11);
+    ASSERT_FALSE(d.logic->questStr.empty());
+    d.duel->ShowOpponentUI("Player77777", 42, 99);
+    d.duel->GivePlayerMoney(125000);
+    d.duel->GiveOpponentMoney(64000);
+    d.duel->AnimateOpponentLostLife(1);
+    take("question");
+    d.duel->ShowOpponentUsedLifeline(2);
+    d.t.Advance(0.1);
+    take("lifeline");
+    struct End {
+        const char* name;
+        int winner;
+        const char* cause;
+    };
+    for (const End e :
+         {End{"win", 0, "opponentLeft"}, End{"loss", 1, "noMoreLives"}, End{"draw", 2, ""}}) {
+        d.duel->ShowResultScreen(e.winner, *e.cause ? d.L(e.cause) : "", 1000000, false);
+        d.t.Advance(2.5);
+        take(std::string("result_") + e.name);
+        d.duel->CloseResultScreen();
+        d.t.Advance(0.5);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryEdition, DuelPictures,
+                         ::testing::Values("EN", "BR", "CO", "CZ", "DE", "ES", "FR", "GB", "GR",
+                                           "HU", "IT", "NL", "PL", "PR", "RO", "RU", "TRI", "VIE"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 }  // namespace
