@@ -287,37 +287,49 @@ TEST(GameScreenLayout, TheLockInQuestionNamesThePickedAnswer) {
     }
 }
 
-TEST(GameScreenLayout, HowToPlayPagesThroughEveryRulesTextOfEveryEdition) {
-    for (const Localisation::Edition& edition : Localisation::Editions()) {
-        const std::string code(edition.code);
-        SCOPED_TRACE(code);
-        Screen g(code);
-        g.Start("classic");
-        g.ui->ShowTutorial(true);
-        g.t.Advance(0.5);
-        const Localisation& loc = *Localisation::_instance;
-        std::vector<std::string> expected;
-        for (int n = 1; Localisation::IsKey("rulesText" + std::to_string(n)); ++n)
-            expected.push_back(loc.GetLocalisedValue("rulesText" + std::to_string(n)));
-        ASSERT_GE(expected.size(), 9u);
-        std::vector<std::string> seen;
-        for (int page = 0; page < 10; ++page) {
-            for (int slot = 1; slot <= 3; ++slot) {
-                const std::string label = "tutorialRulesText" + std::to_string(slot);
-                if (!g.Text(label).empty()) seen.push_back(g.Text(label));
-                EXPECT_EQ(g.Shown("tutorialBullet" + std::to_string(slot)), !g.Text(label).empty());
-            }
-            EXPECT_EQ(g.Shown("tutorialPrevious"), page > 0);
-            if (!g.Shown("tutorialNext")) break;
-            g.ui->TurnTutorialPage(1);
-        }
-        EXPECT_EQ(seen, expected);
-        // Opened again, it starts from the first page.
-        g.ui->ShowTutorial(false);
-        g.ui->ShowTutorial(true);
-        EXPECT_EQ(g.Text("tutorialRulesText1"), expected.front());
-    }
+std::vector<std::string> EditionCodes() {
+    std::vector<std::string> codes;
+    for (const Localisation::Edition& edition : Localisation::Editions())
+        codes.emplace_back(edition.code);
+    return codes;
 }
+
+// One edition per case, so the sanitizer build keeps each well inside the time limit.
+class HowToPlay : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(HowToPlay, PagesThroughEveryRulesTextOfTheEdition) {
+    const std::string code = GetParam();
+    Screen g(code);
+    g.Start("classic");
+    g.ui->ShowTutorial(true);
+    g.t.Advance(0.5);
+    const Localisation& loc = *Localisation::_instance;
+    std::vector<std::string> expected;
+    for (int n = 1; Localisation::IsKey("rulesText" + std::to_string(n)); ++n)
+        expected.push_back(loc.GetLocalisedValue("rulesText" + std::to_string(n)));
+    ASSERT_GE(expected.size(), 9u);
+    std::vector<std::string> seen;
+    for (int page = 0; page < 10; ++page) {
+        for (int slot = 1; slot <= 3; ++slot) {
+            const std::string label = "tutorialRulesText" + std::to_string(slot);
+            if (!g.Text(label).empty()) seen.push_back(g.Text(label));
+            EXPECT_EQ(g.Shown("tutorialBullet" + std::to_string(slot)), !g.Text(label).empty());
+        }
+        EXPECT_EQ(g.Shown("tutorialPrevious"), page > 0);
+        if (!g.Shown("tutorialNext")) break;
+        g.ui->TurnTutorialPage(1);
+    }
+    EXPECT_EQ(seen, expected);
+    // Opened again, it starts from the first page.
+    g.ui->ShowTutorial(false);
+    g.ui->ShowTutorial(true);
+    EXPECT_EQ(g.Text("tutorialRulesText1"), expected.front());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEdition, HowToPlay, ::testing::ValuesIn(EditionCodes()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return info.param;
+                         });
 
 TEST(GameScreenLayout, ABigWinHasItsOwnCardBeforeTheLevelUpAlert) {
     struct Case {

@@ -25,16 +25,14 @@ void StartClassic(MenuScene& m) {
     m.t.Advance(0.5);
 }
 
-// Each screen state and what one back event must leave: the window it closes shut, the
-// windows below it as they were, and no question asked unless there is nothing to close.
-TEST(BackEvent, ClosesTheTopmostWindowOrAsksInEachScreenState) {
-    struct Case {
-        const char* name;
-        std::function<void(MenuScene&)> reach;
-        std::vector<const char*> closed;  // shut after the back event
-        std::vector<const char*> open;    // still (or now) open after it
-    };
-    const std::vector<Case> cases = {
+struct BackCase {
+    const char* name;
+    std::function<void(MenuScene&)> reach;
+    std::vector<const char*> closed;  // shut after the back event
+    std::vector<const char*> open;    // still (or now) open after it
+};
+const std::vector<BackCase>& BackCases() {
+    static const std::vector<BackCase> cases = {
         {"bare menu", [](MenuScene&) {}, {}, {"quitWindow"}},
         {"settings", [](MenuScene& m) { m.Press("settingsButton"); }, {"settingsWindow"}, {}},
         {"game modes", [](MenuScene& m) { m.Press("playButton"); }, {"gameModsWindow"}, {}},
@@ -107,28 +105,37 @@ TEST(BackEvent, ClosesTheTopmostWindowOrAsksInEachScreenState) {
          {"resultWindow", "Game", "leaveGameWindow"},
          {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        MenuScene m;
-        m.Edition("EN");
-        c.reach(m);
-        m.t.Advance(0.5);
-        for (const char* w : c.closed) {
-            if (std::string(w) != "leaveGameWindow" && std::string(w) != "quitWindow") {
-                ASSERT_TRUE(m.Shown(w)) << w << " should be open before the back event";
-            }
-        }
-        m.Back();
-        for (const char* w : c.closed) EXPECT_FALSE(m.Shown(w)) << w;
-        for (const char* w : c.open) EXPECT_TRUE(m.Shown(w)) << w;
-        // Quitting is only ever asked, never done, by a back event.
-        EXPECT_EQ(m.t.app->QuitCount(), 0);
-        if (std::find(c.open.begin(), c.open.end(), std::string_view("quitWindow")) ==
-            c.open.end()) {
-            EXPECT_FALSE(m.Shown("quitWindow"));
+    return cases;
+}
+
+// Each screen state and what one back event must leave: the window it closes shut, the
+// windows below it as they were, and no question asked unless there is nothing to close.
+class BackEventByState : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(BackEventByState, ClosesTheTopmostWindowOrAsks) {
+    const BackCase& c = BackCases()[GetParam()];
+    SCOPED_TRACE(c.name);
+    MenuScene m;
+    m.Edition("EN");
+    c.reach(m);
+    m.t.Advance(0.5);
+    for (const char* w : c.closed) {
+        if (std::string(w) != "leaveGameWindow" && std::string(w) != "quitWindow") {
+            ASSERT_TRUE(m.Shown(w)) << w << " should be open before the back event";
         }
     }
+    m.Back();
+    for (const char* w : c.closed) EXPECT_FALSE(m.Shown(w)) << w;
+    for (const char* w : c.open) EXPECT_TRUE(m.Shown(w)) << w;
+    // Quitting is only ever asked, never done, by a back event.
+    EXPECT_EQ(m.t.app->QuitCount(), 0);
+    if (std::find(c.open.begin(), c.open.end(), std::string_view("quitWindow")) == c.open.end()) {
+        EXPECT_FALSE(m.Shown("quitWindow"));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachScreenState, BackEventByState,
+                         ::testing::Range(size_t{0}, BackCases().size()));
 
 TEST(BackEvent, AQuestionAskedIsAnsweredNoByBackAndTheGameGoesOn) {
     MenuScene m;

@@ -91,53 +91,58 @@ const std::vector<Screen>& Screens() {
 
 // Every visible, usable button of the menu and of the game screen has actions that the
 // scene knows, and pressing it changes what the player sees (or the device: a link, a quit).
-TEST(DeadControls, EveryPressableButtonOfTheMenuAndTheGameScreenDoesSomethingAPlayerSees) {
-    for (const Screen& screen : Screens()) {
-        SCOPED_TRACE(screen.name);
-        std::vector<std::string> names;
-        {
-            MenuScene probe;
-            probe.Edition("EN");
-            screen.reach(probe);
-            probe.t.Advance(1);
-            host::Element* root = probe.t.CurrentScene()->Root().Find(screen.root);
-            ASSERT_NE(root, nullptr);
-            for (host::Button* b : PressableUnder(*root)) {
-                names.push_back(b->Name());
-                EXPECT_GT(b->onClick.Count(), 0u) << b->Name() << " has no action";
-                for (const std::string& action : b->layoutActions) {
-                    std::string op;
-                    std::vector<std::string> args;
-                    ASSERT_TRUE(host::Engine::ParseCall(action, op, args)) << action;
-                    EXPECT_TRUE(probe.t.Engine().HasAction(op)) << b->Name() << ": " << action;
-                }
+class DeadControlsOn : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(DeadControlsOn, EveryPressableButtonDoesSomethingAPlayerSees) {
+    const Screen& screen = Screens()[GetParam()];
+    SCOPED_TRACE(screen.name);
+    std::vector<std::string> names;
+    {
+        MenuScene probe;
+        probe.Edition("EN");
+        screen.reach(probe);
+        probe.t.Advance(1);
+        host::Element* root = probe.t.CurrentScene()->Root().Find(screen.root);
+        ASSERT_NE(root, nullptr);
+        for (host::Button* b : PressableUnder(*root)) {
+            names.push_back(b->Name());
+            EXPECT_GT(b->onClick.Count(), 0u) << b->Name() << " has no action";
+            for (const std::string& action : b->layoutActions) {
+                std::string op;
+                std::vector<std::string> args;
+                ASSERT_TRUE(host::Engine::ParseCall(action, op, args)) << action;
+                EXPECT_TRUE(probe.t.Engine().HasAction(op)) << b->Name() << ": " << action;
             }
-            for (const std::string& must : screen.mustBePressable)
-                EXPECT_NE(std::find(names.begin(), names.end(), must), names.end()) << must;
-            for (const std::string& hidden : screen.mustBeHidden) {
-                host::Element* e = root->Find(hidden);
-                ASSERT_NE(e, nullptr) << hidden;
-                EXPECT_FALSE(e->ActiveInHierarchy()) << hidden << " shows but does nothing yet";
-            }
-            // Left alone, the screen stays as it is: a change below is the press's.
-            const std::string still = Seen(probe);
-            probe.t.Advance(1);
-            ASSERT_EQ(Seen(probe), still) << "the screen is not settled";
         }
-        for (const std::string& name : names) {
-            SCOPED_TRACE(name);
-            MenuScene m;
-            m.Edition("EN");
-            screen.reach(m);
-            m.t.Advance(1);
-            const std::string before = Seen(m);
-            std::string error;
-            ASSERT_TRUE(m.t.Engine().Tap(name, &error)) << error;
-            m.t.Advance(1);
-            EXPECT_NE(Seen(m), before) << name << " changed nothing a player sees";
+        for (const std::string& must : screen.mustBePressable)
+            EXPECT_NE(std::find(names.begin(), names.end(), must), names.end()) << must;
+        for (const std::string& hidden : screen.mustBeHidden) {
+            host::Element* e = root->Find(hidden);
+            ASSERT_NE(e, nullptr) << hidden;
+            EXPECT_FALSE(e->ActiveInHierarchy()) << hidden << " shows but does nothing yet";
         }
+        // Left alone, the screen stays as it is: a change below is the press's.
+        const std::string still = Seen(probe);
+        probe.t.Advance(1);
+        ASSERT_EQ(Seen(probe), still) << "the screen is not settled";
+    }
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        MenuScene m;
+        m.Edition("EN");
+        screen.reach(m);
+        m.t.Advance(1);
+        const std::string before = Seen(m);
+        std::string error;
+        ASSERT_TRUE(m.t.Engine().Tap(name, &error)) << error;
+        m.t.Advance(1);
+        EXPECT_NE(Seen(m), before) << name << " changed nothing a player sees";
     }
 }
+
+// One screen per case, so the sanitizer build keeps each well inside the time limit.
+INSTANTIATE_TEST_SUITE_P(MenuAndGameScreen, DeadControlsOn,
+                         ::testing::Range(size_t{0}, Screens().size()));
 
 // What DUEL's press changes is the duel's search alert over the menu, saying what it does
 // and offering the way out.
