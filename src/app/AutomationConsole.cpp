@@ -23,14 +23,14 @@ json Ok() { return json{{"ok", true}}; }
 
 constexpr long kMaxFrames = ConsoleCommand::kMaxFrames;
 
-const host::Button* FindButtonWithAction(const host::Element& e, const std::string& action) {
+host::Button* FindButtonWithAction(host::Element& e, const std::string& action) {
     if (e.Type() == host::ElementType::Button) {
-        auto& b = static_cast<const host::Button&>(e);
+        auto& b = static_cast<host::Button&>(e);
         if (b.onClick.Holds(action) && b.Interactable() && b.EffectiveAlpha() > 0.001f) return &b;
     }
     if (!e.Active()) return nullptr;
     for (auto& c : e.Children())
-        if (const host::Button* b = FindButtonWithAction(*c, action)) return b;
+        if (host::Button* b = FindButtonWithAction(*c, action)) return b;
     return nullptr;
 }
 }  // namespace
@@ -140,10 +140,11 @@ json AutomationConsole::Frames(long count) {
 json AutomationConsole::Press(const std::string& action) {
     host::Scene* scene = host_.engine->CurrentScene();
     if (!scene) return Fail("no scene");
-    const host::Button* b = FindButtonWithAction(scene->Root(), action);
+    host::Button* b = FindButtonWithAction(scene->Root(), action);
     if (!b) return Fail("no active, interactable button holds " + action);
     std::string err;
-    if (!host_.engine->Tap(b->Name(), &err)) return Fail(err);
+    // The button found, not the first of its name: a grid's cells share their names.
+    if (!host_.engine->Tap(*b, &err)) return Fail(err);
     return json{{"ok", true}, {"element", b->Name()}};
 }
 

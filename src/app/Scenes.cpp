@@ -36,6 +36,7 @@
 #include "online/LeaderboardsGP.h"
 #include "online/MainAnalytics.h"
 #include "progression/AvatarHolder.h"
+#include "progression/AvatarsGridAdapter.h"
 #include "progression/GameStats.h"
 #include "progression/RateSingleton.h"
 #include "progression/Roulette.h"
@@ -173,6 +174,7 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     p.profile = &scene.Add<CloudProfileSingleton>("CloudProfileSingleton");
     p.rate = &scene.Add<RateSingleton>("RateSingleton");
     auto& avatars = scene.Add<AvatarHolder>("AvatarHolder");
+    auto& avatarShop = scene.Add<AvatarsGridAdapter>("AvatarsGridAdapter");
     p.analytics = &scene.Add<MainAnalytics>("MainAnalytics");
     p.bundles = &scene.Add<LoadAssetBundles>("LoadAssetBundles");
     p.mainMenu = &scene.Add<MainMenu>("MainMenu");
@@ -235,6 +237,12 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     p.mainMenu->RegisterActions(engine);
     p.mp->RegisterActions(engine);
     p.watchdog->RegisterActions(engine);
+    // The avatar shop, opened from the menu's profile circle, is built above the menu.
+    avatarShop.avatarHolder = &avatars;
+    avatars.gridAdapter = &avatarShop;
+    avatars.setAvatarImageUrl = [&cloud] { cloud.SetAvatarImageUrl(); };
+    avatars.RegisterActions(engine);
+    avatarShop.RegisterActions(engine);
     if (!animators) {
         p.storeNotice->RegisterActions(engine);
         p.menu->RegisterActions(engine);
@@ -261,6 +269,7 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     AddGameScreens(scene, *animators, p);
     AddDuelScreens(scene, *animators, p);
     AddScreen(scene, *animators, "achievements", achievements);
+    AddScreen(scene, *animators, "avatar_shop", avatarShop);
     AddScreen(scene, *animators, "confirm", back);
     // The labels of the screens above the menu follow the edition as the menu's do.
     for (const auto& layer : scene.Root().Children())

@@ -1,6 +1,7 @@
 #include "host/engine.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "host/animator.h"
 #include "host/app.h"
@@ -103,6 +104,8 @@ void Engine::SwitchScene() {
     NoteInput();
     injected_.clear();
     pressedElement_ = nullptr;
+    dragGrid_ = nullptr;
+    dragging_ = false;
     auto scene = std::make_unique<Scene>(name, *this);
     scene_ = std::move(scene);
     for (auto& c : persistent_) c->scene_ = scene_.get();
@@ -222,6 +225,9 @@ void Engine::Dispatch(const InputEvent& e) {
                 static_cast<Button*>(pressedElement_)->pressed = true;
                 MarkDrawDirty();
             }
+            dragGrid_ = GridUnder(root, kFrame, e.x, e.y);
+            dragStartY_ = dragLastY_ = e.y;
+            dragging_ = false;
             break;
         }
         case InputEvent::Type::PointerUp: {
@@ -229,6 +235,8 @@ void Engine::Dispatch(const InputEvent& e) {
             Element* hit = HitTest(root, kFrame, e.x, e.y, blocked);
             Element* pressed = pressedElement_;
             pressedElement_ = nullptr;
+            dragGrid_ = nullptr;
+            dragging_ = false;
             if (pressed && pressed->Type() == ElementType::Button) {
                 static_cast<Button*>(pressed)->pressed = false;
                 MarkDrawDirty();
@@ -274,6 +282,20 @@ void Engine::Dispatch(const InputEvent& e) {
             Pause(false);
             break;
         case InputEvent::Type::PointerMove:
+            if (dragGrid_ && (dragging_ || std::abs(e.y - dragStartY_) >= kDragThreshold)) {
+                if (!dragging_ && pressedElement_) {
+                    // A drag is no tap: the button pressed at the start lets go.
+                    if (pressedElement_->Type() == ElementType::Button)
+                        static_cast<Button*>(pressedElement_)->pressed = false;
+                    pressedElement_ = nullptr;
+                }
+                dragging_ = true;
+                // The content follows the finger: moving it up shows what lies below.
+                dragGrid_->ScrollBy(dragLastY_ - e.y);
+                dragLastY_ = e.y;
+            }
+            MarkDrawDirty();
+            break;
         case InputEvent::Type::Resize:
             MarkDrawDirty();
             break;
@@ -298,6 +320,14 @@ bool Engine::Tap(std::string_view elementName, std::string* error) {
     Element* e = scene_->Root().Find(elementName);
     if (!e) return fail("no element named \"" + std::string(elementName) + "\"");
     return TapElement(*e, error);
+}
+
+bool Engine::Tap(Element& element, std::string* error) {
+    if (!scene_) {
+        if (error) *error = "no scene";
+        return false;
+    }
+    return TapElement(element, error);
 }
 
 bool Engine::TapElement(Element& element, std::string* error) {

@@ -62,6 +62,11 @@ class Engine {
     bool KeyDown(std::string_view key) const;
     // Taps an element by name as a player would; false (with the reason) when refused.
     bool Tap(std::string_view elementName, std::string* error = nullptr);
+    // The same for one element: among cells of a grid many share a name.
+    bool Tap(Element& element, std::string* error = nullptr);
+    // How far a pointer must move, in design units, before a press on a grid becomes a
+    // drag that scrolls it (and taps nothing).
+    static constexpr float kDragThreshold = 24;
 
     void Pause(bool paused);
     bool Paused() const { return paused_; }
@@ -115,6 +120,10 @@ class Engine {
     std::vector<InputEvent> injected_;
     std::vector<InputEvent> events_;
     Element* pressedElement_ = nullptr;
+    // The grid a pointer went down on, and where the pointer was last seen.
+    ScrollGrid* dragGrid_ = nullptr;
+    float dragStartY_ = 0, dragLastY_ = 0;
+    bool dragging_ = false;
     bool paused_ = false;
     bool shutDown_ = false;
     bool drawEveryFrame_ = true;

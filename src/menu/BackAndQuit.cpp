@@ -26,6 +26,7 @@ constexpr WindowClose kWindows[] = {
     {"leaveGameWindow", "BackAndQuit.Cancel"},
     {"quitWindow", "BackAndQuit.Cancel"},
     {"achievementsWindow", "AchievementsWindow.Show(false)"},
+    {"avatarsShop", "AvatarHolder.ShowAvatarsSHop(false)"},
     {"levelAlert", "GameStats.ShowLevelAlertWindow(false)"},
     {"statsWindow", "GameStats.ShowStatsWindow(false)"},
     {"tutorialWindow", "GameUI.ShowTutorial(false)"},

@@ -3,11 +3,16 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "host/animator.h"
+#include "host/engine.h"
 #include "host/host.h"
+#include "host/layout.h"
 #include "host/log.h"
 #include "host/save_batch.h"
 #include "host/screen.h"
 #include "host/secure_prefs.h"
+#include "localisation/Localisation.h"
+#include "progression/AvatarsGridAdapter.h"
 #include "progression/GameStats.h"
 
 AvatarHolder* AvatarHolder::_instance = nullptr;
@@ -67,6 +72,36 @@ void AvatarHolder::ShowPlayerAvatar() {
         if (image) image->SetSprite(picture);
 }
 
+void AvatarHolder::BindShop(host::Binder& bind) {
+    avatarsShop = bind.BindAnimator("avatarsShop");
+    moneyText = bind.Bind<host::Label>("avatarsMoneyText");
+}
+
+void AvatarHolder::RegisterActions(host::Engine& engine) {
+    engine.UnregisterActionsWithPrefix("AvatarHolder.");
+    engine.RegisterAction("AvatarHolder.ShowAvatarsSHop",
+                          [this](const std::vector<std::string>& a) {
+                              ShowAvatarsSHop(a.empty() || a[0] != "false");
+                          });
+}
+
+std::string AvatarHolder::MoneyLabelText() const {
+    const std::string youHave =
+        Localisation::_instance ? Localisation::_instance->GetLocalisedValue("youHave") : "";
+    const int64_t wallet = GameStats::ReadTotal(*GetHost().securePrefs, GameStats::kWalletKey, 0);
+    return youHave + ": " + std::to_string(wallet);
+}
+
+void AvatarHolder::ShowAvatarsSHop(bool show) {
+    shopShown = show;
+    if (gridAdapter) gridAdapter->ResetItems(show ? kAvatarCount : 0);
+    if (show && moneyText) {
+        moneyText->SetText(MoneyLabelText());
+        if (Localisation::_instance) moneyText->font = Localisation::_instance->GetLabelFont();
+    }
+    if (avatarsShop) avatarsShop->SetTrigger(show ? "Show" : "Hide");
+}
+
 void AvatarHolder::ChooseAvatar(int avatarId) {
     if (!IsOwned(avatarId)) {
         host::Log::Warning(kTag, "avatar " + std::to_string(avatarId) + " is not owned");
@@ -106,6 +141,7 @@ bool AvatarHolder::BuyAvatar(int avatarId, int32_t avatarPrice) {
     secure.SetInt(kAvatarKey, avatarId);
     secure.Save();
     if (!batch.End()) host::Log::Error(kTag, "the avatar purchase was not flushed");
+    if (moneyText) moneyText->SetText(MoneyLabelText());
     ShowPlayerAvatar();
     if (setAvatarImageUrl) setAvatarImageUrl();
     return true;
@@ -114,4 +150,6 @@ bool AvatarHolder::BuyAvatar(int avatarId, int32_t avatarPrice) {
 void AvatarHolder::WriteState(nlohmann::json& out) const {
     out["avatar"] = ChosenAvatar();
     out["picture"] = GetAvatar(ChosenAvatar());
+    out["shopShown"] = shopShown;
+    out["moneyText"] = moneyText ? moneyText->Text() : std::string();
 }

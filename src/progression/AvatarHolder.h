@@ -14,8 +14,13 @@
 #include "host/component.h"
 
 namespace host {
+class Animator;
+class Binder;
+class Engine;
 class Image;
+class Label;
 }  // namespace host
+class AvatarsGridAdapter;
 
 class AvatarHolder : public host::Component {
  public:
@@ -31,11 +36,19 @@ class AvatarHolder : public host::Component {
     host::Image* settingsAvatarImage = nullptr;
     // Sends the chosen avatar to the player-account backend; wired by the scene.
     std::function<void()> setAvatarImageUrl;
+    // The shop window: its wallet label, its show and hide animation and its grid.
+    host::Label* moneyText = nullptr;
+    host::Animator* avatarsShop = nullptr;
+    AvatarsGridAdapter* gridAdapter = nullptr;
+    bool shopShown = false;
 
     void Awake() override;
     void Start() override;
     void OnDestroy() override;
     void WriteState(nlohmann::json& out) const override;
+
+    void BindShop(host::Binder& bind);
+    void RegisterActions(host::Engine& engine);
 
     // The picture of an avatar number, empty for a number outside the catalogue.
     static std::string GetAvatar(int avatarNo);
@@ -45,6 +58,10 @@ class AvatarHolder : public host::Component {
     int ChosenAvatar() const;
     bool IsOwned(int avatarNo) const;
     void ShowPlayerAvatar();
+    // Opens the shop with every cell drawn afresh and the wallet in its label, or closes it.
+    void ShowAvatarsSHop(bool show);
+    // "youHave" + ": " + the wallet, as a plain number.
+    std::string MoneyLabelText() const;
     void ChooseAvatar(int avatarId);
     // Pays from the wallet, records the purchase and chooses the avatar, in one commit. The
     // shop offers only what the wallet covers; a purchase the wallet cannot pay, or offered
