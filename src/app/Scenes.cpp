@@ -159,6 +159,25 @@ void AddDuelScreens(host::Scene& scene, const host::AnimatorLibrary& animators,
     bind.Report();
 }
 
+// The own promotion: its full-screen card above the game's windows, and its small cards on
+// the result screen, below the result's panel.
+void AddPromotionScreens(host::Scene& scene, const host::AnimatorLibrary& animators,
+                         GameSceneParts& parts) {
+    AddScreen(scene, animators, "promo", *parts.promo);
+    host::Element* result = parts.gameRoot ? parts.gameRoot->Find("resultWindow") : nullptr;
+    if (!result) return;
+    std::string error;
+    host::Element* cards =
+        host::Layout::LoadInto(*result, host::Layout::FromResources(*scene.GetHost().resources),
+                               "promo_cards", &animators, &error);
+    if (!cards) return;
+    host::Binder bind(*cards, "promo_cards");
+    parts.promo->BindCards(bind);
+    bind.BindActions(scene.GetEngine());
+    bind.Report();
+    parts.promo->HostCardsOn(*result, true);
+}
+
 }  // namespace
 
 GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* animators) {
@@ -243,6 +262,7 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     avatars.setAvatarImageUrl = [&cloud] { cloud.SetAvatarImageUrl(); };
     avatars.RegisterActions(engine);
     avatarShop.RegisterActions(engine);
+    p.promo->RegisterActions(engine);
     if (!animators) {
         p.storeNotice->RegisterActions(engine);
         p.menu->RegisterActions(engine);
@@ -270,6 +290,7 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     AddDuelScreens(scene, *animators, p);
     AddScreen(scene, *animators, "achievements", achievements);
     AddScreen(scene, *animators, "avatar_shop", avatarShop);
+    AddPromotionScreens(scene, *animators, p);
     AddScreen(scene, *animators, "confirm", back);
     // The labels of the screens above the menu follow the edition as the menu's do.
     for (const auto& layer : scene.Root().Children())
