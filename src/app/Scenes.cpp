@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/AdRewardLinks.h"
+#include "app/DoubleRewardLink.h"
 #include "audio/ParticlesSound.h"
 #include "audio/SoundControl.h"
 #include "audio/SpeechReader.h"
@@ -37,7 +38,9 @@
 #include "online/MainAnalytics.h"
 #include "progression/AvatarHolder.h"
 #include "progression/AvatarsGridAdapter.h"
+#include "progression/DailyRewardSingleton.h"
 #include "progression/GameStats.h"
+#include "progression/ProducerSingleton.h"
 #include "progression/RateSingleton.h"
 #include "progression/Roulette.h"
 #include "questions/LoadAssetBundles.h"
@@ -192,6 +195,7 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     p.boards = &scene.Add<LeaderboardsGP>("LeaderboardsGP");
     p.profile = &scene.Add<CloudProfileSingleton>("CloudProfileSingleton");
     p.rate = &scene.Add<RateSingleton>("RateSingleton");
+    auto& producer = scene.Add<ProducerSingleton>("ProducerSingleton");
     auto& avatars = scene.Add<AvatarHolder>("AvatarHolder");
     auto& avatarShop = scene.Add<AvatarsGridAdapter>("AvatarsGridAdapter");
     p.analytics = &scene.Add<MainAnalytics>("MainAnalytics");
@@ -210,6 +214,8 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     p.storeNotice = &scene.Add<StoreNotice>("StoreNotice");
     auto& achievements = scene.Add<AchievementsWindow>("AchievementsWindow");
     auto& back = scene.Add<BackAndQuit>("BackAndQuit");
+    auto& daily = scene.Add<DailyRewardSingleton>("DailyRewardSingleton");
+    auto& doubleVideo = scene.Add<DoubleRewardLink>("DoubleRewardLink", *p.ads);
 
     p.bank->assetBunlesLoader = p.bundles;
     p.bundles->soundScript = p.sound;
@@ -252,6 +258,20 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
         stats.ReportReached();
         if (achievements.shown) achievements.Reload();
     };
+    // The start-up chain: the install prize, the daily reward, the rate prompt.
+    MenuUI& menu = *p.menu;
+    GameUI& gameUi = *p.ui;
+    daily.video = &doubleVideo;
+    daily.rouletteLogic = p.wheel;
+    daily.showHighscore = [&menu] { menu.ShowHighscore(); };
+    daily.startCheck = [&producer] { producer.StartCheck(); };
+    producer.dailyReward = &daily;
+    producer.rate = p.rate;
+    producer.rouletteLogic = p.wheel;
+    producer.gameWindowShown = [&gameUi] { return gameUi.gameWindowShown; };
+    daily.RegisterActions(engine);
+    producer.RegisterActions(engine);
+    p.rate->RegisterActions(engine);
     p.logic->RegisterActions(engine);
     p.mainMenu->RegisterActions(engine);
     p.mp->RegisterActions(engine);
@@ -286,6 +306,10 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     avatars.menuAvatarImage = p.menuRoot->FindAs<host::Image>("avatarImage");
     if (!avatars.menuAvatarImage) host::Log::Error("Scenes", "the menu has no avatarImage picture");
     Localize::AttachToKeys(scene, *p.menuRoot, true);
+    // The menu's offers, beneath the game screen, which they never open over.
+    AddScreen(scene, *animators, "daily_reward", daily);
+    AddScreen(scene, *animators, "install_prize", producer);
+    AddScreen(scene, *animators, "rate", *p.rate);
     AddGameScreens(scene, *animators, p);
     AddDuelScreens(scene, *animators, p);
     AddScreen(scene, *animators, "achievements", achievements);

@@ -17,6 +17,7 @@
 #include "localisation/Localisation.h"
 #include "money/MoneyFormatter.h"
 #include "progression/AvatarHolder.h"
+#include "progression/ProducerSingleton.h"
 
 namespace {
 
@@ -850,6 +851,8 @@ void GameUI::GoMenu() {
     menuUiScript->LoadLangValue();
     logicScript.multiplayer = false;
     Refresh();
+    // The menu is free again: it may greet the player with an offer.
+    if (ProducerSingleton::_instance) ProducerSingleton::_instance->StartCheck();
 }
 
 void GameUI::WriteState(nlohmann::json& out) const {

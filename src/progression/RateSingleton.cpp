@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "host/animator.h"
 #include "host/app.h"
+#include "host/engine.h"
 #include "host/host.h"
+#include "host/layout.h"
 #include "host/log.h"
 #include "host/prefs.h"
 #include "host/settings.h"
@@ -118,9 +121,27 @@ void RateSingleton::SignificantEventsHappened(int eventsAmount) {
                  prefs.GetInt("significantEventsTillShow", 0) - eventsAmount);
 }
 
-void RateSingleton::ShowRateUs() { windowShown = true; }
+void RateSingleton::ShowRateUs() {
+    windowShown = true;
+    if (window) window->SetTrigger("Show");
+}
 
-void RateSingleton::HideRateUs() { windowShown = false; }
+void RateSingleton::HideRateUs() {
+    windowShown = false;
+    if (window) window->SetTrigger("Hide");
+}
+
+void RateSingleton::Bind(host::Binder& bind) { window = bind.BindAnimator("rateWindow"); }
+
+void RateSingleton::RegisterActions(host::Engine& engine) {
+    engine.UnregisterActionsWithPrefix("RateSingleton.");
+    engine.RegisterAction("RateSingleton.RateUs",
+                          [this](const std::vector<std::string>&) { RateUs(); });
+    engine.RegisterAction("RateSingleton.ShowLaterRateUs",
+                          [this](const std::vector<std::string>&) { ShowLaterRateUs(); });
+    engine.RegisterAction("RateSingleton.NeverShowRateUs",
+                          [this](const std::vector<std::string>&) { NeverShowRateUs(); });
+}
 
 void RateSingleton::RateUs() {
     host::Prefs& prefs = *GetHost().prefs;

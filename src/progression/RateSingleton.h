@@ -11,6 +11,12 @@
 #include "host/clock.h"
 #include "host/component.h"
 
+namespace host {
+class Animator;
+class Binder;
+class Engine;
+}  // namespace host
+
 class RateSingleton : public host::Component {
  public:
     static RateSingleton* _instance;
@@ -20,11 +26,15 @@ class RateSingleton : public host::Component {
     int32_t remindInDays = 1;
     int32_t significantEventsTillShow = 1;
     bool windowShown = false;
+    host::Animator* window = nullptr;
 
     void Awake() override;
     void OnDestroy() override;
     void OnApplicationPause(bool paused) override;
     void WriteState(nlohmann::json& out) const override;
+
+    void Bind(host::Binder& bind);
+    void RegisterActions(host::Engine& engine);
 
     void CheckToShowRateWindow();
     void SignificantEventsHappened(int eventsAmount);
