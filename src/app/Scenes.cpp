@@ -231,6 +231,11 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
         stats.ReportReached();
         if (achievements.shown) achievements.Reload();
     };
+    LeaderboardsGP& boards = *p.boards;
+    MenuUI& menu = *p.menu;
+    p.wheel->reportBank = [&boards](int64_t bank) { boards.OnAddScoreToLeaderBorad(bank); };
+    p.wheel->showHighscore = [&menu] { menu.ShowHighscore(); };
+    p.wheel->RegisterActions(engine);
     p.logic->RegisterActions(engine);
     p.mainMenu->RegisterActions(engine);
     p.mp->RegisterActions(engine);
@@ -260,6 +265,12 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     Localize::AttachToKeys(scene, *p.menuRoot, true);
     AddGameScreens(scene, *animators, p);
     AddDuelScreens(scene, *animators, p);
+    {
+        host::Binder wheelButton(*p.menuRoot, "menu");
+        p.wheel->BindMenu(wheelButton);
+        wheelButton.Report();
+        AddScreen(scene, *animators, "roulette", *p.wheel);
+    }
     AddScreen(scene, *animators, "achievements", achievements);
     AddScreen(scene, *animators, "confirm", back);
     // The labels of the screens above the menu follow the edition as the menu's do.
