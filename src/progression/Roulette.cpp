@@ -346,7 +346,12 @@ void Roulette::FillPrizeTexts() {
         prize->SetText(MoneyFormatter::GetMoneyString(SectorPrize(k)));
         if (Localisation::_instance) prize->font = Localisation::_instance->GetLabelFont();
     }
-    if (prizeWindowShown) ShowPrizeAlert();
+    if (prizeWindowShown) {
+        prizeText = MoneyFormatter::GetMoneyString(rewardAmount);
+        if (elements.prizeText) elements.prizeText->SetText(prizeText);
+    }
+    if (elements.prizeText && Localisation::_instance)
+        elements.prizeText->font = Localisation::_instance->GetLabelFont();
     for (host::Label* label : {elements.spinsNoText, elements.menuSpinsNoText})
         if (label && Localisation::_instance) label->font = Localisation::_instance->GetLabelFont();
 }
