@@ -272,6 +272,11 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     daily.RegisterActions(engine);
     producer.RegisterActions(engine);
     p.rate->RegisterActions(engine);
+    LeaderboardsGP& boards = *p.boards;
+    p.wheel->reportBank = [&boards](int64_t bank) { boards.OnAddScoreToLeaderBorad(bank); };
+    p.wheel->showHighscore = [&menu] { menu.ShowHighscore(); };
+    p.wheel->RegisterActions(engine);
+    p.wheel->checkReward = [&producer] { producer.CheckReward(); };
     p.logic->RegisterActions(engine);
     p.mainMenu->RegisterActions(engine);
     p.mp->RegisterActions(engine);
@@ -312,6 +317,12 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     AddScreen(scene, *animators, "rate", *p.rate);
     AddGameScreens(scene, *animators, p);
     AddDuelScreens(scene, *animators, p);
+    {
+        host::Binder wheelButton(*p.menuRoot, "menu");
+        p.wheel->BindMenu(wheelButton);
+        wheelButton.Report();
+        AddScreen(scene, *animators, "roulette", *p.wheel);
+    }
     AddScreen(scene, *animators, "achievements", achievements);
     AddScreen(scene, *animators, "avatar_shop", avatarShop);
     AddPromotionScreens(scene, *animators, p);

@@ -47,6 +47,8 @@ constexpr WindowClose kWindows[] = {
     {"suggestQuestWindow", "MenuUI.ShowSuggestQuestion(false)"},
     {"badLocaleWindow", "MenuUI.ShowBadLocaleAlert(false)"},
     {"noAttemptsWindow", "MenuUI.ShowNoAttemptsWindow(false)"},
+    {"rouletteWindow", "Roulette.CloseRouletteWindow"},
+    {"roulettePrizeWindow", "Roulette.TakeReward"},
 };
 
 const WindowClose* Known(const host::Element& e) {

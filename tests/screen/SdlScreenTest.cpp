@@ -353,6 +353,40 @@ TEST_F(Fixture, DrawsOnlyWhenSomethingChanged) {
     EXPECT_EQ(screen.DrawnFrames(), 3u);
 }
 
+TEST_F(Fixture, ATurnedRadialFillTurnsAboutItsPivot) {
+    // A wheel's sector: a twelfth of a disc, turned as its element is.
+    struct Case {
+        float rotation;
+        host::Vec2 pivot;
+        float drawnAt, emptyAt;  // degrees clockwise from the top, about the disc's centre
+    };
+    const Case cases[] = {{90, {0.5f, 0.5f}, 105, 15},
+                          {-45, {0.5f, 0.5f}, 330, 15},
+                          {200, {0.5f, 0.5f}, 215, 15},
+                          {10, {0.5f, 0.5f}, 25, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rotation);
+        host::Element frame{"Root"};
+        Box(frame, "bg", {0, 0, 1080, 1920}, kBlack);
+        auto& sector = Box(frame, "sector", {540, 960, 600, 600}, kGold, host::Shape::Circle);
+        sector.pivot = c.pivot;
+        sector.fillMethod = host::FillMethod::Radial360;
+        sector.SetFillAmount(1.0f / 12);
+        sector.rotation = c.rotation;
+        SdlScreen screen(Headless());
+        ASSERT_TRUE(screen.Render(frame));
+        Shot s(Take(screen, "sector.png"));
+        ASSERT_TRUE(s.s);
+        const auto at = [&](float degrees) {
+            const float r = degrees * 3.14159265f / 180;
+            return s.At(static_cast<int>(540 + 200 * std::sin(r)),
+                        static_cast<int>(960 - 200 * std::cos(r)));
+        };
+        EXPECT_TRUE(Close(at(c.drawnAt), kGold)) << Hex(at(c.drawnAt));
+        EXPECT_EQ(Hex(at(c.emptyAt)), Hex(kBlack));
+    }
+}
+
 TEST_F(Fixture, ShapesAreAntiAliasedFilledAndShaped) {
     SdlScreen screen(Headless());
     // A lozenge answer button with a gold rim: pointed ends, rim at the edge, fill inside.

@@ -1032,14 +1032,21 @@ void SdlTreePainter::Copy(const SdlTextureCache::Entry& tex, const SDL_FRect& ds
             if (corner < sweep) angles.push_back(corner);
         angles.push_back(sweep);
         SDL_Color vc{color.r, color.g, color.b, a};
+        // A turned fan (a wheel's sector) turns about the element's pivot as a copy would.
+        const float turn = rotation * kPi / 180, tc = std::cos(turn), ts = std::sin(turn);
+        const SDL_FPoint pivot = center ? SDL_FPoint{dst.x + center->x, dst.y + center->y}
+                                        : SDL_FPoint{dst.x + dst.w * 0.5f, dst.y + dst.h * 0.5f};
+        auto place = [&](float x, float y) {
+            const float rx = x - pivot.x, ry = y - pivot.y;
+            return SDL_FPoint{pivot.x + rx * tc - ry * ts, pivot.y + rx * ts + ry * tc};
+        };
         auto point = [&](float ang) {
             float dx = std::sin(ang), dy = -std::cos(ang);
             float k = 0.5f / std::max(std::fabs(dx), std::fabs(dy));
             float u = 0.5f + dx * k, v = 0.5f + dy * k;
-            return SDL_Vertex{SDL_FPoint{dst.x + u * dst.w, dst.y + v * dst.h}, vc,
-                              SDL_FPoint{u, v}};
+            return SDL_Vertex{place(dst.x + u * dst.w, dst.y + v * dst.h), vc, SDL_FPoint{u, v}};
         };
-        SDL_Vertex mid{SDL_FPoint{dst.x + dst.w * 0.5f, dst.y + dst.h * 0.5f}, vc,
+        SDL_Vertex mid{place(dst.x + dst.w * 0.5f, dst.y + dst.h * 0.5f), vc,
                        SDL_FPoint{0.5f, 0.5f}};
         std::vector<SDL_Vertex> verts;
         for (size_t i = 0; i + 1 < angles.size(); ++i) {
