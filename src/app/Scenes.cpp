@@ -10,6 +10,7 @@
 #include "duel/InternetChecker.h"
 #include "duel/MultiplayerLogic.h"
 #include "duel/MultiplayerUI.h"
+#include "engagement/AdsOverlay.h"
 #include "engagement/AdsSingleton.h"
 #include "engagement/AdvertismentLogic.h"
 #include "engagement/ConsentSystem.h"
@@ -262,6 +263,10 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     AddDuelScreens(scene, *animators, p);
     AddScreen(scene, *animators, "achievements", achievements);
     AddScreen(scene, *animators, "confirm", back);
+    // The provider's ads above every screen (and taking their input while one is up), below
+    // the store notice.
+    p.adsOverlay = &scene.Add<AdsOverlay>("AdsOverlay");
+    AddScreen(scene, *animators, "ads", *p.adsOverlay);
     // The labels of the screens above the menu follow the edition as the menu's do.
     for (const auto& layer : scene.Root().Children())
         if (layer.get() != p.menuRoot) Localize::AttachToKeys(scene, *layer, true);

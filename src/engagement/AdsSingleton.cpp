@@ -136,6 +136,8 @@ void AdsSingleton::RequestRewardedVideo() {
 }
 
 void AdsSingleton::HandleRewardBasedVideoClosed() {
+    // A reward comes before its video closes: what is still set here was skipped.
+    ClearPurposes();
     if (rewardedVideo) rewardedVideo->Load(BuildRequest(), adRewardedVideoId);
 }
 

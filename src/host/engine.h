@@ -62,6 +62,15 @@ class Engine {
     bool KeyDown(std::string_view key) const;
     // Taps an element by name as a player would; false (with the reason) when refused.
     bool Tap(std::string_view elementName, std::string* error = nullptr);
+    // While `covers()` holds, a tap reaches only elements inside `layer` (an ad on screen
+    // above the game): what lies beneath takes no input, whether the tap comes from the
+    // window or by name. Asked at each tap, so it holds from the moment the layer's owner
+    // says so, before the layer is next drawn. An empty `covers` lifts it; so does a scene
+    // change.
+    void SetModalLayer(const Element* layer, std::function<bool()> covers) {
+        modalLayer_ = covers ? layer : nullptr;
+        modalCovers_ = std::move(covers);
+    }
 
     void Pause(bool paused);
     bool Paused() const { return paused_; }
@@ -115,6 +124,8 @@ class Engine {
     std::vector<InputEvent> injected_;
     std::vector<InputEvent> events_;
     Element* pressedElement_ = nullptr;
+    const Element* modalLayer_ = nullptr;
+    std::function<bool()> modalCovers_;
     bool paused_ = false;
     bool shutDown_ = false;
     bool drawEveryFrame_ = true;

@@ -21,6 +21,9 @@ struct FakeAdNetwork::Core {
     };
 
     std::map<int, Slot> slots;
+    bool interstitialClosable = true;
+    double showingElapsed = 0;
+    double showingDuration = 5.0;
     int nextSlot = 1;
     std::optional<int> showing;
     std::deque<std::pair<int, std::function<void(const host::AdEvents&)>>> events;
@@ -284,5 +287,44 @@ std::unique_ptr<host::InterstitialAd> FakeAdNetwork::CreateInterstitial(const st
 host::RewardedVideoAd& FakeAdNetwork::RewardedVideo() { return *rewarded_; }
 
 void FakeAdNetwork::Poll() { core_->Deliver(); }
+
+void FakeAdNetwork::SetInterstitialClosable(bool closable) {
+    core_->interstitialClosable = closable;
+}
+
+void FakeAdNetwork::SetShowingTime(double elapsed, double duration) {
+    core_->showingElapsed = elapsed;
+    core_->showingDuration = duration;
+}
+
+host::AdScreen FakeAdNetwork::Screen() const {
+    host::AdScreen screen;
+    for (const auto& [id, s] : core_->slots) {
+        if (s.format != host::AdFormat::Banner || s.destroyed || s.hidden ||
+            s.state != SlotState::Loaded)
+            continue;
+        screen.bannerShown = true;
+        screen.bannerUnitId = s.unitId;
+        break;
+    }
+    if (core_->showing) {
+        if (const Core::Slot* s = core_->Find(*core_->showing)) {
+            host::AdShowing& showing = screen.showing.emplace();
+            showing.format = s->format;
+            showing.unitId = s->unitId;
+            showing.elapsed = core_->showingElapsed;
+            const bool video = s->format == host::AdFormat::RewardedVideo;
+            showing.duration = video ? core_->showingDuration : 3.0;
+            showing.closable = video || core_->interstitialClosable;
+        }
+    }
+    return screen;
+}
+
+bool FakeAdNetwork::CloseShowing() {
+    const host::AdScreen screen = Screen();
+    if (!screen.showing || !screen.showing->closable) return false;
+    return core_->End(false);
+}
 
 }  // namespace testing
