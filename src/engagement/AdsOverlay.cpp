@@ -106,9 +106,11 @@ bool AdsOverlay::Covering() const { return Current().showing.has_value(); }
 bool AdsOverlay::Back() {
     const host::AdScreen screen = Current();
     if (!screen.showing) return false;
-    // The ad takes the key as its own button would; while it cannot close yet the key is
-    // spent on it rather than reaching the game beneath.
-    if (screen.showing->closable) CloseShowing();
+    // An interstitial takes the key as its close button would. A video is not skipped by a
+    // key pressed by mistake, which would cost the reward: only its own button skips it.
+    // Either way the key is spent on the ad rather than reaching the game beneath.
+    if (screen.showing->format == host::AdFormat::Interstitial && screen.showing->closable)
+        CloseShowing();
     return true;
 }
 

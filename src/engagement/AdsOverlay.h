@@ -5,8 +5,9 @@
 // climbing to the top prize while its bar fills, with a skip that goes without the reward.
 //
 // While a full-screen ad is up nothing below it takes input: its layer is the engine's modal
-// layer from the moment the provider shows the ad, and the back key acts as the ad's own
-// button (closing it once it may be closed) instead of reaching the screens below. The game
+// layer from the moment the provider shows the ad, and the back key stays with the ad (it
+// closes an interstitial whose countdown is over; a video is skipped only by its own button)
+// instead of reaching the screens below. The game
 // underneath keeps its clock: the answer timer runs on, as it would behind a phone's ad.
 
 #include <array>
