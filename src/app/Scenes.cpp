@@ -326,6 +326,8 @@ void BuildScreenshots(host::Scene& scene, const host::AnimatorLibrary& animators
     // The store shows the game as a player who has seen the first game's tutorial.
     scene.GetHost().prefs->SetInt("tutorialShown", 1);
     GameSceneParts p = BuildToolGameScene(scene, animators);
+    // The store shows the game, not its ads.
+    if (host::Element* ads = scene.Root().Find("adsLayer")) ads->SetActive(false);
     auto& shots = scene.Add<HiResScreenShots>("HiResScreenShots");
     shots.menuScr = p.mainMenu;
     shots.menuUiScr = p.menu;

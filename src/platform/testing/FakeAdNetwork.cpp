@@ -18,6 +18,7 @@ struct FakeAdNetwork::Core {
         SlotState state = SlotState::Idle;
         bool hidden = false;
         bool destroyed = false;
+        host::AdPosition position = host::AdPosition::Bottom;  // banners
     };
 
     std::map<int, Slot> slots;
@@ -47,7 +48,8 @@ struct FakeAdNetwork::Core {
     }
     int Add(host::AdFormat format, const std::string& unitId, bool record) {
         int id = nextSlot++;
-        slots[id] = Slot{format, unitId, {}, SlotState::Idle, false, false};
+        slots[id] =
+            Slot{format, unitId, {}, SlotState::Idle, false, false, host::AdPosition::Bottom};
         if (record) created.push_back({format, unitId});
         return id;
     }
@@ -275,8 +277,11 @@ void FakeAdNetwork::SetMediationConsent(bool consent) { core_->mediationConsent 
 void FakeAdNetwork::SetApplicationVolume(float volume) { core_->volumeCalls.push_back(volume); }
 
 std::unique_ptr<host::BannerView> FakeAdNetwork::CreateBanner(const std::string& unitId,
-                                                              host::BannerSize, host::AdPosition) {
-    return std::make_unique<FakeBanner>(core_, core_->Add(host::AdFormat::Banner, unitId, true));
+                                                              host::BannerSize,
+                                                              host::AdPosition position) {
+    const int id = core_->Add(host::AdFormat::Banner, unitId, true);
+    core_->Find(id)->position = position;
+    return std::make_unique<FakeBanner>(core_, id);
 }
 
 std::unique_ptr<host::InterstitialAd> FakeAdNetwork::CreateInterstitial(const std::string& unitId) {
@@ -305,6 +310,7 @@ host::AdScreen FakeAdNetwork::Screen() const {
             continue;
         screen.bannerShown = true;
         screen.bannerUnitId = s.unitId;
+        screen.bannerPosition = s.position;
         break;
     }
     if (core_->showing) {
