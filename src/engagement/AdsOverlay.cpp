@@ -64,7 +64,6 @@ void AdsOverlay::Bind(host::Binder& bind) {
     adCloseRing = bind.Bind<host::Image>("adCloseRing");
     adInterstitialPrize = bind.Bind<host::Label>("adInterstitialPrize");
     adSkipButton = bind.Bind<host::Button>("adSkipButton");
-    adVideoRing = bind.Bind<host::Image>("adVideoRing");
     adVideoProgress = bind.Bind<host::Image>("adVideoProgress");
     adVideoTime = bind.Bind<host::Label>("adVideoTime");
     for (int i = 0; i < kRungs; ++i) {
@@ -191,9 +190,6 @@ void AdsOverlay::DrawVideo(const host::AdShowing& showing) {
             Write(text, MoneyFormatter::GetMoneyString(MoneyLadder::GetMoneyForQuestion(
                             kRungQuestions[static_cast<size_t>(i)], false)));
         }
-    }
-    if (adVideoRing) {
-        adVideoRing->scale = static_cast<float>(1.0 + 0.06 * std::sin(elapsed * 2 * kPi * 1.2));
     }
     if (adVideoProgress) {
         const double share = showing.duration > 0 ? elapsed / showing.duration : 1.0;

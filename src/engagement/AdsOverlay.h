@@ -40,7 +40,6 @@ class AdsOverlay : public host::Component {
     host::Image* adCloseRing = nullptr;
     host::Label* adInterstitialPrize = nullptr;  // the top prize
     host::Button* adSkipButton = nullptr;
-    host::Image* adVideoRing = nullptr;
     host::Image* adVideoProgress = nullptr;
     host::Label* adVideoTime = nullptr;
     std::array<host::Image*, kRungs> adVideoRungs{};
