@@ -237,8 +237,18 @@ DesktopHost::DesktopHost(const Options& options) : parts_(std::make_unique<Parts
     p.playerBackend = std::make_unique<desktop::HttpPlayerBackend>(
         *p.http, desktop::HttpPlayerBackend::Config{settings_.Get("web.baseAddress"), edition_});
     host::Clock* clock = p.clock.get();
-    p.adNetwork =
-        std::make_unique<desktop::LocalAdNetwork>(*p.random, [clock] { return clock->RealTime(); });
+    desktop::LocalAdNetwork::Options adOptions;
+    adOptions.fillRate = settings_.GetDouble("ads.fillRate", adOptions.fillRate);
+    adOptions.loadDelaySeconds =
+        settings_.GetDouble("ads.loadDelaySeconds", adOptions.loadDelaySeconds);
+    adOptions.interstitialCloseSeconds =
+        settings_.GetDouble("ads.interstitialCloseSeconds", adOptions.interstitialCloseSeconds);
+    adOptions.interstitialSeconds =
+        settings_.GetDouble("ads.interstitialSeconds", adOptions.interstitialSeconds);
+    adOptions.rewardedSeconds =
+        settings_.GetDouble("ads.rewardedSeconds", adOptions.rewardedSeconds);
+    p.adNetwork = std::make_unique<desktop::LocalAdNetwork>(
+        *p.random, [clock] { return clock->RealTime(); }, adOptions);
     p.push = std::make_unique<desktop::LocalPush>(dataDir_, *p.clock);
     desktop::EspeakSpeech::Options speechOptions;
     speechOptions.voice = SpeechVoice(edition_, settings_);

@@ -4,13 +4,13 @@
 #include <cstdlib>
 
 #include "app/AdRewardLinks.h"
-#include "app/DoubleRewardLink.h"
 #include "audio/ParticlesSound.h"
 #include "audio/SoundControl.h"
 #include "audio/SpeechReader.h"
 #include "duel/InternetChecker.h"
 #include "duel/MultiplayerLogic.h"
 #include "duel/MultiplayerUI.h"
+#include "engagement/AdsOverlay.h"
 #include "engagement/AdsSingleton.h"
 #include "engagement/AdvertismentLogic.h"
 #include "engagement/ConsentSystem.h"
@@ -215,7 +215,6 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     auto& achievements = scene.Add<AchievementsWindow>("AchievementsWindow");
     auto& back = scene.Add<BackAndQuit>("BackAndQuit");
     auto& daily = scene.Add<DailyRewardSingleton>("DailyRewardSingleton");
-    auto& doubleVideo = scene.Add<DoubleRewardLink>("DoubleRewardLink", *p.ads);
 
     p.bank->assetBunlesLoader = p.bundles;
     p.bundles->soundScript = p.sound;
@@ -261,7 +260,8 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     // The start-up chain: the install prize, the daily reward, the rate prompt.
     MenuUI& menu = *p.menu;
     GameUI& gameUi = *p.ui;
-    daily.video = &doubleVideo;
+    daily.video = p.ads;
+    p.ads->dailyReward = &daily;
     daily.rouletteLogic = p.wheel;
     daily.showHighscore = [&menu] { menu.ShowHighscore(); };
     daily.startCheck = [&producer] { producer.StartCheck(); };
@@ -327,6 +327,10 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     AddScreen(scene, *animators, "avatar_shop", avatarShop);
     AddPromotionScreens(scene, *animators, p);
     AddScreen(scene, *animators, "confirm", back);
+    // The provider's ads above every screen (and taking their input while one is up), below
+    // the store notice.
+    p.adsOverlay = &scene.Add<AdsOverlay>("AdsOverlay");
+    AddScreen(scene, *animators, "ads", *p.adsOverlay);
     // The labels of the screens above the menu follow the edition as the menu's do.
     for (const auto& layer : scene.Root().Children())
         if (layer.get() != p.menuRoot) Localize::AttachToKeys(scene, *layer, true);
@@ -386,6 +390,8 @@ void BuildScreenshots(host::Scene& scene, const host::AnimatorLibrary& animators
     // The store shows the game as a player who has seen the first game's tutorial.
     scene.GetHost().prefs->SetInt("tutorialShown", 1);
     GameSceneParts p = BuildToolGameScene(scene, animators);
+    // The store shows the game, not its ads.
+    if (host::Element* ads = scene.Root().Find("adsLayer")) ads->SetActive(false);
     auto& shots = scene.Add<HiResScreenShots>("HiResScreenShots");
     shots.menuScr = p.mainMenu;
     shots.menuUiScr = p.menu;

@@ -15,6 +15,7 @@ class Engine;
 class Scene;
 }  // namespace host
 
+class AdsOverlay;
 class AdsSingleton;
 class AdvertismentLogic;
 class CloudProfileSingleton;
@@ -58,6 +59,7 @@ struct GameSceneParts {
     InternetChecker* watchdog = nullptr;
     MultiplayerUI* mpUI = nullptr;
     StoreNotice* storeNotice = nullptr;
+    AdsOverlay* adsOverlay = nullptr;  // with screens only
     // The screens' roots; null without screens or when a layout could not be built.
     host::Element* menuRoot = nullptr;
     host::Element* gameRoot = nullptr;

@@ -12,6 +12,7 @@
 #include "host/secure_prefs.h"
 #include "host/settings.h"
 #include "localisation/Localisation.h"
+#include "progression/DailyRewardSingleton.h"
 #include "progression/Roulette.h"
 
 AdsSingleton* AdsSingleton::_instance = nullptr;
@@ -136,6 +137,8 @@ void AdsSingleton::RequestRewardedVideo() {
 }
 
 void AdsSingleton::HandleRewardBasedVideoClosed() {
+    // A reward comes before its video closes: what is still set here was skipped.
+    ClearPurposes();
     if (rewardedVideo) rewardedVideo->Load(BuildRequest(), adRewardedVideoId);
 }
 
@@ -194,9 +197,11 @@ void AdsSingleton::ShowRewardedAdForAttempt() { ShowFor(forAttempt); }
 void AdsSingleton::HandleRewardBasedVideoRewarded(const host::AdReward& /*reward*/) {
     if (forReward) {
         forReward = false;
-        // The daily reward window owns the doubling; until it exists the reward has nobody
-        // to pay it.
-        host::Log::Warning(kTag, "double reward earned but no daily reward is open");
+        DailyRewardSingleton* daily = dailyReward ? dailyReward : DailyRewardSingleton::_instance;
+        if (daily)
+            daily->DoubleReward();
+        else
+            host::Log::Warning(kTag, "double reward earned but there is no daily reward");
         return;
     }
     if (forSpin) {

@@ -14,11 +14,16 @@
 #include "host/ad_network.h"
 #include "host/clock.h"
 #include "host/component.h"
+#include "progression/DoubleRewardVideo.h"
 #include "progression/SpinVideo.h"
 
+class DailyRewardSingleton;
 class Roulette;
 
-class AdsSingleton : public host::Component, public AdSoundSwitch, public SpinVideo {
+class AdsSingleton : public host::Component,
+                     public AdSoundSwitch,
+                     public SpinVideo,
+                     public DoubleRewardVideo {
  public:
     static AdsSingleton* _instance;
 
@@ -47,6 +52,8 @@ class AdsSingleton : public host::Component, public AdSoundSwitch, public SpinVi
     bool forFreezeHint = false;
 
     Roulette* rouletteLogic = nullptr;
+    // What the doubling video pays: the daily reward of the same scene.
+    DailyRewardSingleton* dailyReward = nullptr;
     // The game and the menu, for what a video pays.
     RewardListener* rewardListener = &RewardListener::None();
 
@@ -70,7 +77,7 @@ class AdsSingleton : public host::Component, public AdSoundSwitch, public SpinVi
     void ShowRewardedAdForChanceHint();
     void ShowRewardedAdForReplaceHint();
     void ShowRewardedAdForFreezeHint();
-    void ShowRewardedAdForDoubleReward();
+    void ShowRewardedAdForDoubleReward() override;
     void ShowRewardedAdForFreeSpin() override;
     void ShowRewardedAdForAttempt();
     void SetAdMuted(bool muted) override;

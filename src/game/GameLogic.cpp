@@ -169,21 +169,22 @@ void GameLogic::Update() {
     struct Served {
         bool GameLogic::*flag;
         void (GameLogic::*apply)();
-        bool lifeline;
+        const char* what;
     };
     static constexpr Served kServed[] = {
-        {&GameLogic::shouldContinueGame, nullptr, false},
-        {&GameLogic::forFiftyHint, &GameLogic::FiftyFifty, true},
-        {&GameLogic::forZalHint, &GameLogic::ZalHint, true},
-        {&GameLogic::forCallHint, &GameLogic::CallFriend, true},
-        {&GameLogic::forChanceHint, &GameLogic::SecondChance, true},
-        {&GameLogic::forReplaceHint, &GameLogic::ReplaceQuestion, true},
-        {&GameLogic::forFreezeHint, &GameLogic::FreezeTimer, true},
+        {&GameLogic::shouldContinueGame, nullptr, "a continue"},
+        {&GameLogic::forFiftyHint, &GameLogic::FiftyFifty, "a fifty-fifty"},
+        {&GameLogic::forZalHint, &GameLogic::ZalHint, "an audience poll"},
+        {&GameLogic::forCallHint, &GameLogic::CallFriend, "a call"},
+        {&GameLogic::forChanceHint, &GameLogic::SecondChance, "a second chance"},
+        {&GameLogic::forReplaceHint, &GameLogic::ReplaceQuestion, "a question replacement"},
+        {&GameLogic::forFreezeHint, &GameLogic::FreezeTimer, "a timer freeze"},
     };
     for (const Served& served : kServed) {
         if (!(this->*served.flag)) continue;
         this->*served.flag = false;
-        if (!served.lifeline) {
+        if (!RewardStillFits(served.what)) continue;
+        if (!served.apply) {
             if (gameFinished_) {
                 host::Log::Warning(kTag, "a continue reward arrived after the game ended");
                 continue;
@@ -201,6 +202,24 @@ void GameLogic::Update() {
         }
         (this->*served.apply)();
     }
+}
+
+void GameLogic::NoteRewardVideo(AdsSingleton& ads) {
+    // Nothing is shown without a loaded video, and the one on screen keeps its question.
+    if (!ads.CanShowRewardedAd()) return;
+    videoBoughtOnLoad_ = questionsLoaded_;
+    videoBoughtOnQuestion_ = questionNo;
+}
+
+bool GameLogic::RewardStillFits(const char* what) {
+    const int64_t boughtOn = videoBoughtOnLoad_;
+    videoBoughtOnLoad_ = -1;
+    if (boughtOn < 0 || boughtOn == questionsLoaded_) return true;
+    host::Log::Warning(kTag, std::string(what) + " reward bought on question " +
+                                 std::to_string(videoBoughtOnQuestion_) +
+                                 " arrived after that question was gone (now question " +
+                                 std::to_string(questionNo) + "): dropped");
+    return false;
 }
 
 // --- game flow ---
@@ -339,6 +358,7 @@ void GameLogic::LoadQuestion() {
         return;
     }
     Quest& quest = *currentQuestion;
+    ++questionsLoaded_;
     secondChanceChoosenAnswer = 0;
     choosenAnswer = 0;
     curQuestId = quest.id;
@@ -539,7 +559,10 @@ void GameLogic::UseRewardedVideoToContinue() {
         host::Log::Info(kTag, "this game has already been continued once");
         return;
     }
-    if (AdsSingleton::_instance) AdsSingleton::_instance->ShowRewardedAdToContinueGame();
+    if (AdsSingleton* ads = AdsSingleton::_instance) {
+        NoteRewardVideo(*ads);
+        ads->ShowRewardedAdToContinueGame();
+    }
 }
 
 void GameLogic::ShowTakeMoneyAlert() {
@@ -780,37 +803,55 @@ void PressSlot(GameLogic& logic, LifelineSlot slot, int32_t used, Apply apply, V
 void GameLogic::UseHintFiftyFifty() {
     PressSlot(
         *this, LifelineSlot::Fifty, usedFiftyHint, [this] { FiftyFifty(); },
-        [](AdsSingleton& ads) { ads.ShowRewardedAdForFiftyHint(); });
+        [this](AdsSingleton& ads) {
+            NoteRewardVideo(ads);
+            ads.ShowRewardedAdForFiftyHint();
+        });
 }
 
 void GameLogic::UseHintZal() {
     PressSlot(
         *this, LifelineSlot::Zal, usedZalHint, [this] { ZalHint(); },
-        [](AdsSingleton& ads) { ads.ShowRewardedAdForZalHint(); });
+        [this](AdsSingleton& ads) {
+            NoteRewardVideo(ads);
+            ads.ShowRewardedAdForZalHint();
+        });
 }
 
 void GameLogic::UseHintCall() {
     PressSlot(
         *this, LifelineSlot::Call, usedCallHint, [this] { CallFriend(); },
-        [](AdsSingleton& ads) { ads.ShowRewardedAdForCallHint(); });
+        [this](AdsSingleton& ads) {
+            NoteRewardVideo(ads);
+            ads.ShowRewardedAdForCallHint();
+        });
 }
 
 void GameLogic::UseHintSecondChance() {
     PressSlot(
         *this, LifelineSlot::Chance, usedChanceHint, [this] { SecondChance(); },
-        [](AdsSingleton& ads) { ads.ShowRewardedAdForChanceHint(); });
+        [this](AdsSingleton& ads) {
+            NoteRewardVideo(ads);
+            ads.ShowRewardedAdForChanceHint();
+        });
 }
 
 void GameLogic::UseHintReplaceQuestion() {
     PressSlot(
         *this, LifelineSlot::Chance, usedChanceHint, [this] { ReplaceQuestion(); },
-        [](AdsSingleton& ads) { ads.ShowRewardedAdForReplaceHint(); });
+        [this](AdsSingleton& ads) {
+            NoteRewardVideo(ads);
+            ads.ShowRewardedAdForReplaceHint();
+        });
 }
 
 void GameLogic::UseHintFreezeTimer() {
     PressSlot(
         *this, LifelineSlot::Chance, usedChanceHint, [this] { FreezeTimer(); },
-        [](AdsSingleton& ads) { ads.ShowRewardedAdForFreezeHint(); });
+        [this](AdsSingleton& ads) {
+            NoteRewardVideo(ads);
+            ads.ShowRewardedAdForFreezeHint();
+        });
 }
 
 void GameLogic::UseHintEye() {

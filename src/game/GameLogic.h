@@ -34,6 +34,7 @@ namespace host {
 class Engine;
 class Random;
 }  // namespace host
+class AdsSingleton;
 class SoundControl;
 
 class GameLogic : public host::Component {
@@ -179,4 +180,13 @@ class GameLogic : public host::Component {
 
     // The result of this game has been settled: a second GameOver pays nothing again.
     bool gameFinished_ = false;
+
+    // A rewarded video pays for the question it was bought on. Every question loaded in this
+    // run of the app is counted; asking for a video notes the count (and the question's
+    // number, for the log), and a result arriving once another question is up is dropped.
+    void NoteRewardVideo(AdsSingleton& ads);
+    bool RewardStillFits(const char* what);
+    int64_t questionsLoaded_ = 0;
+    int64_t videoBoughtOnLoad_ = -1;
+    int32_t videoBoughtOnQuestion_ = 0;
 };

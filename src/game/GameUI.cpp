@@ -24,6 +24,8 @@ namespace {
 constexpr std::string_view kTag = "GameUI";
 // How long a big win's card has the screen before a level-up alert of the same game end.
 constexpr float kBigWinAloneSeconds = 3.5f;
+// A lifeline that waits for a video to load.
+constexpr float kWaitingAlpha = 0.4f;
 
 using view_writes::Localised;
 using view_writes::SetEffect;
@@ -343,8 +345,19 @@ void GameUI::Refresh() {
 
     // The end bar takes the lifelines' place after a miss: they are not left tappable beneath.
     SetShown(el.lifelinesRow, lifeLinesShown && !endButtons.endButtonsShown);
+    // A slot whose next use is a video waits, dimmed, while no video is loaded: its press
+    // would show nothing.
+    const bool videoReady = AdsSingleton::_instance && AdsSingleton::_instance->CanShowRewardedAd();
     for (size_t i = 0; i < lifelines.size(); ++i) {
-        SetUsable(el.lifelines[i].button, lifelines[i].interactable);
+        const bool waitsForVideo = lifelines[i].videoIcon && !videoReady;
+        SetUsable(el.lifelines[i].button, lifelines[i].interactable && !waitsForVideo);
+        if (host::Button* b = el.lifelines[i].button) {
+            const float alpha = lifelines[i].interactable && waitsForVideo ? kWaitingAlpha : 1.0f;
+            if (b->alpha != alpha) {
+                b->alpha = alpha;
+                host::MarkDrawDirty();
+            }
+        }
         SetShown(el.lifelines[i].noSign, lifelines[i].usedMark);
         SetShown(el.lifelines[i].videoIcon, lifelines[i].videoIcon);
     }

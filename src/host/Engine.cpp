@@ -99,6 +99,8 @@ void Engine::SwitchScene() {
     }
     // Actions belong to the scene whose components registered them: none may outlive it.
     actions_.clear();
+    modalLayer_ = nullptr;
+    modalCovers_ = nullptr;
     restStopped_.clear();
     resting_ = false;
     NoteInput();
@@ -347,6 +349,11 @@ bool Engine::TapElement(Element& element, std::string* error) {
     if (!e->ActiveInHierarchy()) return refuse("not active");
     if (e->EffectiveAlpha() <= 0.001f) return refuse("not visible");
     if (!e->Interactable()) return refuse("not interactable");
+    if (modalCovers_ && modalCovers_()) {
+        const Element* up = e;
+        while (up && up != modalLayer_) up = up->Parent();
+        if (!up) return refuse("covered by the layer on top");
+    }
     if (e->Type() == ElementType::InputField) {
         auto* f = static_cast<InputField*>(e);
         Unfocus(scene_->Root(), f);

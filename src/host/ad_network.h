@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace host {
@@ -47,6 +48,28 @@ enum class AdFormat { Banner, Interstitial, RewardedVideo };
 // Adaptive: the full width of the screen in the current orientation, the network's height.
 enum class BannerSize { Standard, AdaptiveFullWidth };
 enum class AdPosition { Top, Bottom };
+
+// A full-screen ad on screen, as a provider that leaves the drawing to the game reports it.
+struct AdShowing {
+    AdFormat format = AdFormat::Interstitial;
+    std::string unitId;
+    double elapsed = 0;  // seconds since it opened
+    // Rewarded video: its length, after which it pays and closes. Interstitial: the seconds
+    // before the player may close it.
+    double duration = 0;
+    // Whether the player may close it now: an interstitial once its countdown is over, a
+    // rewarded video at any time (which forfeits its reward).
+    bool closable = false;
+};
+
+// What a provider whose creatives the game draws itself has on screen. A network that
+// draws its own ads (a phone's ad library) reports nothing here.
+struct AdScreen {
+    bool bannerShown = false;
+    std::string bannerUnitId;
+    AdPosition bannerPosition = AdPosition::Bottom;
+    std::optional<AdShowing> showing;
+};
 
 class BannerView {
  public:
@@ -103,6 +126,13 @@ class AdNetwork {
 
     // Delivers ad events. Called once per frame.
     virtual void Poll() = 0;
+
+    // The creatives to draw this frame (see AdScreen).
+    virtual AdScreen Screen() const = 0;
+    // The player closes the full-screen ad: an interstitial once it is closable, a rewarded
+    // video at any time, without its reward. Its closed event follows from Poll(). False
+    // (and logged) when nothing closable is on screen.
+    virtual bool CloseShowing() = 0;
 };
 
 }  // namespace host

@@ -67,6 +67,15 @@ class Engine {
     // How far a pointer must move, in design units, before a press on a grid becomes a
     // drag that scrolls it (and taps nothing).
     static constexpr float kDragThreshold = 24;
+    // While `covers()` holds, a tap reaches only elements inside `layer` (an ad on screen
+    // above the game): what lies beneath takes no input, whether the tap comes from the
+    // window or by name. Asked at each tap, so it holds from the moment the layer's owner
+    // says so, before the layer is next drawn. An empty `covers` lifts it; so does a scene
+    // change.
+    void SetModalLayer(const Element* layer, std::function<bool()> covers) {
+        modalLayer_ = covers ? layer : nullptr;
+        modalCovers_ = std::move(covers);
+    }
 
     void Pause(bool paused);
     bool Paused() const { return paused_; }
@@ -124,6 +133,8 @@ class Engine {
     ScrollGrid* dragGrid_ = nullptr;
     float dragStartY_ = 0, dragLastY_ = 0;
     bool dragging_ = false;
+    const Element* modalLayer_ = nullptr;
+    std::function<bool()> modalCovers_;
     bool paused_ = false;
     bool shutDown_ = false;
     bool drawEveryFrame_ = true;

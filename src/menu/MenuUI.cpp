@@ -216,6 +216,11 @@ void MenuUI::SetChallengeLifesText(int lifesNumber) {
     SetLabel(challengeLifesLabel, challengeLifesText);
 }
 
+void MenuUI::Update() {
+    const bool ready = AdsSingleton::_instance && AdsSingleton::_instance->CanShowRewardedAd();
+    if (adAttemptsButton && adAttemptsButton->Active() != ready) adAttemptsButton->SetActive(ready);
+}
+
 void MenuUI::ShowNoAttemptsWindow(bool show) {
     if (adAttemptsButton)
         adAttemptsButton->SetActive(AdsSingleton::_instance &&

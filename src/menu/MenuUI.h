@@ -103,6 +103,8 @@ class MenuUI : public host::Component, public MenuScreen, public ProfileRestored
     };
 
     void Start() override;
+    // The watch-a-video button of the no-attempts window follows whether a video is loaded.
+    void Update() override;
     void OnEnable() override;
     void OnDisable() override;
     void WriteState(nlohmann::json& out) const override;

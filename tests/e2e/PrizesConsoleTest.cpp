@@ -78,9 +78,8 @@ TEST_F(PrizesConsole, ADailyRewardDoubledAndTakenPaysAndWaitsADay) {
         ASSERT_EQ((*game)("press DailyRewardSingleton.ShowAdForDouble")["ok"], true);
         EXPECT_EQ(game->State("AdsSingleton")["forReward"], true) << "the video plays";
         EXPECT_EQ(game->State("DailyRewardSingleton")["adButtonShown"], false);
+        // The video plays to its end and pays the doubling.
         (*game)("advance 6");
-        // What the watched video pays.
-        (*game)("call DailyRewardSingleton.DoubleReward");
         daily = game->State("DailyRewardSingleton");
         EXPECT_EQ(daily["rewardAmount"], 1000);
         EXPECT_EQ(daily["dayTexts"][0], "+ $1,000");

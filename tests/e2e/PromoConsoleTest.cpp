@@ -49,6 +49,13 @@ void LoseAGame(e2e::Velquor& game) {
     game("advance 1");
 }
 
+// The network's interstitial after a game stays until the player closes it, as a player would.
+void CloseNetworkAd(e2e::Velquor& game) {
+    game("advance 3.5");
+    game("press AdsOverlay.CloseShowing");
+    game("advance 0.5");
+}
+
 bool OwnCardShown(e2e::Velquor& game) {
     return game.State("AdvertismentLogic")["adInterstitialObjectSudoku"].get<bool>();
 }
@@ -60,6 +67,7 @@ TEST_F(PromoConsole, TheOwnCardComesOnceAndClosesOnlyAfterItsDelay) {
     for (int n = 1; n <= 3; ++n) {
         LoseAGame(game);
         EXPECT_FALSE(OwnCardShown(game)) << "game " << n;
+        CloseNetworkAd(game);
         game("call GameUI.GoMenu");
         game("advance 1");
     }
@@ -101,6 +109,7 @@ TEST_F(PromoConsole, TheOwnCardComesOnceAndClosesOnlyAfterItsDelay) {
         game("advance 1");
         LoseAGame(game);
         EXPECT_FALSE(OwnCardShown(game)) << "game " << n;
+        CloseNetworkAd(game);
     }
     game.Quit();
 }

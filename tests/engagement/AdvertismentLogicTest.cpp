@@ -427,6 +427,8 @@ TEST(OwnPromotionPictures, EveryCardIsDrawnAndItsTextsFitInEveryEdition) {
             take(std::string("result_") + id);
         }
         g.ui->GoMenu();
+        // The network's interstitial after that game stays until closed, over everything.
+        g.t.adNetwork->CloseShow();
         g.t.Advance(1.0);
     }
 }

@@ -69,7 +69,9 @@ TEST(PrizeWindows, TheChainOpensEachWindowAndItsButtonsWork) {
     p.Tap("rewardAdButton");
     EXPECT_FALSE(p.Visible("rewardAdButton"));
     EXPECT_TRUE(p.daily->doubleAsked);
-    p.daily->DoubleReward();  // what the watched video pays
+    // The video plays to its end and pays the doubling.
+    ASSERT_TRUE(p.t.adNetwork->FinishShow());
+    p.t.Advance(0.5);
     EXPECT_EQ(p.Text("rewardAmountText1"), "+ $1,000");
     p.Tap("rewardTakeButton");
     EXPECT_FALSE(p.Shown("dailyRewardWindow"));
@@ -87,6 +89,11 @@ TEST(PrizeWindows, TheChainOpensEachWindowAndItsButtonsWork) {
     EXPECT_EQ(p.t.prefs->GetInt("remindToShowRate"), 1);
     p.t.clock.ShiftWallClock(25h);
     p.producer->StartCheck();
+    p.t.Advance(0.5);
+    // A day on, the next daily reward comes first while a video is ready; taking it goes on
+    // to the rate prompt.
+    ASSERT_TRUE(p.Shown("dailyRewardWindow"));
+    p.Tap("rewardTakeButton");
     p.t.Advance(0.5);
     ASSERT_TRUE(p.Shown("rateWindow"));
     p.Tap("rateNeverButton");

@@ -80,16 +80,81 @@ TEST_F(LocalAdNetworkTest, LoadCompletesAfterTheDelayAndShowPlaysTheCreativeToIt
                                              "closed @52"}));
 }
 
-TEST_F(LocalAdNetworkTest, InterstitialClosesAfterItsDurationWithoutAReward) {
-    auto interstitial = ads.CreateInterstitial("unit-inter");
-    interstitial->SetEvents(Recording(log, now));
-    interstitial->Load(host::AdRequest{});
+TEST_F(LocalAdNetworkTest, AnInterstitialClosesOnlyAfterItsCountdownOrByItselfAtItsEnd) {
+    for (bool playerCloses : {true, false}) {
+        log.clear();
+        auto interstitial = ads.CreateInterstitial("unit-inter");
+        interstitial->SetEvents(Recording(log, now));
+        interstitial->Load(host::AdRequest{});
+        Run(0.2);
+        const long shownAt = ms;
+        ASSERT_TRUE(interstitial->Show());
+        Run(2.9);
+        host::AdScreen screen = ads.Screen();
+        ASSERT_TRUE(screen.showing);
+        EXPECT_EQ(screen.showing->format, host::AdFormat::Interstitial);
+        EXPECT_DOUBLE_EQ(screen.showing->duration, 3.0) << "the close countdown";
+        EXPECT_FALSE(screen.showing->closable);
+        EXPECT_FALSE(ads.CloseShowing()) << "not before the countdown ends";
+        Run(0.1);
+        ASSERT_TRUE(ads.Screen().showing->closable);
+        if (playerCloses) {
+            ASSERT_TRUE(ads.CloseShowing());
+            Run(0.1);
+        } else {
+            Run(26.9);
+            EXPECT_TRUE(ads.Screen().showing) << "it stays until 30 s";
+            Run(0.1);
+        }
+        EXPECT_FALSE(ads.Screen().showing);
+        const auto tenths = [shownAt](double seconds) {
+            return std::to_string(static_cast<int>(shownAt / 100 + seconds * 10 + 0.5));
+        };
+        EXPECT_EQ(log,
+                  (std::vector<std::string>{"loaded @" + tenths(-0.0), "opening @" + tenths(0.1),
+                                            "closed @" + tenths(playerCloses ? 3.1 : 30.0)}));
+    }
+}
+
+TEST_F(LocalAdNetworkTest, TheScreenReportsTheShownBannerAndTheVideoOnScreen) {
+    auto banner = ads.CreateBanner("unit-banner", host::BannerSize::AdaptiveFullWidth,
+                                   host::AdPosition::Bottom);
+    EXPECT_FALSE(ads.Screen().bannerShown) << "not before it has loaded";
+    banner->Load(host::AdRequest{});
     Run(0.2);
-    ASSERT_TRUE(interstitial->Show());
-    Run(2.9);
-    EXPECT_TRUE(ads.CurrentCreative());
+    host::AdScreen screen = ads.Screen();
+    EXPECT_TRUE(screen.bannerShown);
+    EXPECT_EQ(screen.bannerUnitId, "unit-banner");
+    EXPECT_EQ(screen.bannerPosition, host::AdPosition::Bottom);
+    EXPECT_FALSE(screen.showing);
+    banner->Hide();
+    EXPECT_FALSE(ads.Screen().bannerShown);
+    banner->Show();
+    EXPECT_TRUE(ads.Screen().bannerShown);
+
+    // A video may be skipped at once, and a skip pays nothing.
+    auto& video = ads.RewardedVideo();
+    video.SetEvents(Recording(log, now));
+    video.Load(host::AdRequest{}, "unit-video");
+    Run(0.2);
+    ASSERT_TRUE(video.Show());
+    Run(1.5);
+    screen = ads.Screen();
+    ASSERT_TRUE(screen.showing);
+    EXPECT_EQ(screen.showing->format, host::AdFormat::RewardedVideo);
+    EXPECT_NEAR(screen.showing->elapsed, 1.5, 1e-6);
+    EXPECT_DOUBLE_EQ(screen.showing->duration, 5.0);
+    EXPECT_TRUE(screen.showing->closable);
+    EXPECT_TRUE(screen.bannerShown) << "the banner stays beneath";
+    ASSERT_TRUE(ads.CloseShowing());
     Run(0.1);
-    EXPECT_EQ(log, (std::vector<std::string>{"loaded @2", "opening @3", "closed @32"}));
+    EXPECT_FALSE(ads.Screen().showing);
+    EXPECT_EQ(log.back().rfind("closed", 0), 0u);
+    for (const std::string& line : log) EXPECT_EQ(line.find("reward"), std::string::npos) << line;
+    EXPECT_FALSE(ads.CloseShowing()) << "nothing on screen";
+
+    banner->Destroy();
+    EXPECT_FALSE(ads.Screen().bannerShown);
 }
 
 TEST_F(LocalAdNetworkTest, SkipAndEarlyCloseEndTheCreativeOnTheNextFrame) {
@@ -184,7 +249,9 @@ TEST_F(LocalAdNetworkTest, AnInterstitialMayBeReplacedInsideItsOwnClosedHandler)
     request();
     Run(0.2);
     ASSERT_TRUE(current->Show());
-    Run(3.1);
+    Run(3.0);
+    ASSERT_TRUE(ads.CloseShowing());
+    Run(0.1);
     EXPECT_EQ(requested, 2);
     Run(0.2);
     EXPECT_TRUE(current->IsLoaded());
@@ -230,6 +297,7 @@ TEST(LocalAdNetwork, FillsFollowTheSeededDraws) {
             if (ad->IsLoaded()) {
                 ASSERT_TRUE(ad->Show());
                 now += 3.0;
+                ASSERT_TRUE(ads.CloseShowing());
                 ads.Poll();
             }
         }

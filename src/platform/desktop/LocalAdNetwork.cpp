@@ -38,7 +38,8 @@ struct LocalAdNetwork::Core {
         host::AdEvents events;
         SlotState state = SlotState::Idle;
         double loadDoneAt = 0;
-        bool hidden = false;  // banners
+        host::AdPosition position = host::AdPosition::Bottom;  // banners
+        bool hidden = false;                                   // banners
         bool destroyed = false;
     };
     struct Event {
@@ -71,11 +72,17 @@ struct LocalAdNetwork::Core {
     Core(host::Random& r, std::function<double()> clock, Options o)
         : random(r), now(std::move(clock)), options(std::move(o)) {
         options.fillRate = std::clamp(options.fillRate, 0.0, 1.0);
+        options.loadDelaySeconds = std::max(options.loadDelaySeconds, 0.0);
+        options.interstitialSeconds = std::max(options.interstitialSeconds, 0.0);
+        options.interstitialCloseSeconds =
+            std::clamp(options.interstitialCloseSeconds, 0.0, options.interstitialSeconds);
+        options.rewardedSeconds = std::max(options.rewardedSeconds, 0.0);
     }
 
     int Add(host::AdFormat format, const std::string& unitId) {
         int id = nextSlot++;
-        slots[id] = Slot{format, unitId, {}, SlotState::Idle, 0, false, false};
+        slots[id] =
+            Slot{format, unitId, {}, SlotState::Idle, 0, host::AdPosition::Bottom, false, false};
         return id;
     }
 
@@ -342,8 +349,11 @@ void LocalAdNetwork::SetApplicationVolume(float volume) {
 }
 
 std::unique_ptr<host::BannerView> LocalAdNetwork::CreateBanner(const std::string& unitId,
-                                                               host::BannerSize, host::AdPosition) {
-    return std::make_unique<LocalBanner>(core_, core_->Add(host::AdFormat::Banner, unitId));
+                                                               host::BannerSize,
+                                                               host::AdPosition position) {
+    const int id = core_->Add(host::AdFormat::Banner, unitId);
+    core_->Find(id)->position = position;
+    return std::make_unique<LocalBanner>(core_, id);
 }
 
 std::unique_ptr<host::InterstitialAd> LocalAdNetwork::CreateInterstitial(
@@ -366,6 +376,46 @@ std::optional<LocalAdNetwork::Creative> LocalAdNetwork::CurrentCreative() const 
     double duration = core_->playing->endsAt - core_->playing->startedAt;
     double elapsed = std::clamp(core_->now() - core_->playing->startedAt, 0.0, duration);
     return Creative{s->format, s->unitId, elapsed, duration};
+}
+
+host::AdScreen LocalAdNetwork::Screen() const {
+    host::AdScreen screen;
+    for (const auto& [id, s] : core_->slots) {
+        if (s.format != host::AdFormat::Banner || s.destroyed || s.hidden ||
+            s.state != SlotState::Loaded)
+            continue;
+        screen.bannerShown = true;
+        screen.bannerUnitId = s.unitId;
+        screen.bannerPosition = s.position;
+        break;
+    }
+    if (auto creative = CurrentCreative()) {
+        host::AdShowing& showing = screen.showing.emplace();
+        showing.format = creative->format;
+        showing.unitId = creative->unitId;
+        showing.elapsed = creative->elapsed;
+        if (creative->format == host::AdFormat::RewardedVideo) {
+            showing.duration = creative->duration;
+            showing.closable = true;
+        } else {
+            showing.duration = core_->options.interstitialCloseSeconds;
+            showing.closable = creative->elapsed + kTimeSlack >= showing.duration;
+        }
+    }
+    return screen;
+}
+
+bool LocalAdNetwork::CloseShowing() {
+    const host::AdScreen screen = Screen();
+    if (!screen.showing) {
+        host::Log::Warning(kTag, "close with no ad on screen");
+        return false;
+    }
+    if (!screen.showing->closable) {
+        host::Log::Warning(kTag, "the interstitial cannot be closed before its countdown ends");
+        return false;
+    }
+    return CloseEarly();
 }
 
 bool LocalAdNetwork::SkipToEnd() {

@@ -1,10 +1,11 @@
 #pragma once
 // The desktop ad network: a local provider that serves the game's own creatives. A load
 // completes after a short delay and fills with a configurable rate (drawn from the random
-// source it is given, so a seed gives the same fills); showing plays the creative for its
-// duration, and a rewarded video watched to the end earns its reward just before it closes.
-// The screen layer draws the creative on screen from CurrentCreative(). Every event is
-// delivered from Poll().
+// source it is given, so a seed gives the same fills). A rewarded video plays for its length
+// and, watched to the end, earns its reward just before it closes; the player may skip it at
+// any time and goes without. An interstitial may be closed once its countdown is over and
+// closes by itself after a while. The game draws what is on screen from Screen(). Every
+// event is delivered from Poll().
 
 #include <functional>
 #include <memory>
@@ -21,7 +22,8 @@ class LocalAdNetwork : public host::AdNetwork {
     struct Options {
         double fillRate = 1.0;  // 0 .. 1: the share of loads that get an ad
         double loadDelaySeconds = 0.2;
-        double interstitialSeconds = 3.0;
+        double interstitialCloseSeconds = 3.0;  // before the player may close it
+        double interstitialSeconds = 30.0;      // then it closes by itself
         double rewardedSeconds = 5.0;
         host::AdReward reward{"reward", 1.0};
     };
@@ -48,6 +50,8 @@ class LocalAdNetwork : public host::AdNetwork {
     std::unique_ptr<host::InterstitialAd> CreateInterstitial(const std::string& unitId) override;
     host::RewardedVideoAd& RewardedVideo() override;
     void Poll() override;
+    host::AdScreen Screen() const override;
+    bool CloseShowing() override;
 
     // The creative on screen, if any.
     std::optional<Creative> CurrentCreative() const;

@@ -18,9 +18,13 @@ struct FakeAdNetwork::Core {
         SlotState state = SlotState::Idle;
         bool hidden = false;
         bool destroyed = false;
+        host::AdPosition position = host::AdPosition::Bottom;  // banners
     };
 
     std::map<int, Slot> slots;
+    bool interstitialClosable = true;
+    double showingElapsed = 0;
+    double showingDuration = 5.0;
     int nextSlot = 1;
     std::optional<int> showing;
     std::deque<std::pair<int, std::function<void(const host::AdEvents&)>>> events;
@@ -44,7 +48,8 @@ struct FakeAdNetwork::Core {
     }
     int Add(host::AdFormat format, const std::string& unitId, bool record) {
         int id = nextSlot++;
-        slots[id] = Slot{format, unitId, {}, SlotState::Idle, false, false};
+        slots[id] =
+            Slot{format, unitId, {}, SlotState::Idle, false, false, host::AdPosition::Bottom};
         if (record) created.push_back({format, unitId});
         return id;
     }
@@ -272,8 +277,11 @@ void FakeAdNetwork::SetMediationConsent(bool consent) { core_->mediationConsent 
 void FakeAdNetwork::SetApplicationVolume(float volume) { core_->volumeCalls.push_back(volume); }
 
 std::unique_ptr<host::BannerView> FakeAdNetwork::CreateBanner(const std::string& unitId,
-                                                              host::BannerSize, host::AdPosition) {
-    return std::make_unique<FakeBanner>(core_, core_->Add(host::AdFormat::Banner, unitId, true));
+                                                              host::BannerSize,
+                                                              host::AdPosition position) {
+    const int id = core_->Add(host::AdFormat::Banner, unitId, true);
+    core_->Find(id)->position = position;
+    return std::make_unique<FakeBanner>(core_, id);
 }
 
 std::unique_ptr<host::InterstitialAd> FakeAdNetwork::CreateInterstitial(const std::string& unitId) {
@@ -284,5 +292,45 @@ std::unique_ptr<host::InterstitialAd> FakeAdNetwork::CreateInterstitial(const st
 host::RewardedVideoAd& FakeAdNetwork::RewardedVideo() { return *rewarded_; }
 
 void FakeAdNetwork::Poll() { core_->Deliver(); }
+
+void FakeAdNetwork::SetInterstitialClosable(bool closable) {
+    core_->interstitialClosable = closable;
+}
+
+void FakeAdNetwork::SetShowingTime(double elapsed, double duration) {
+    core_->showingElapsed = elapsed;
+    core_->showingDuration = duration;
+}
+
+host::AdScreen FakeAdNetwork::Screen() const {
+    host::AdScreen screen;
+    for (const auto& [id, s] : core_->slots) {
+        if (s.format != host::AdFormat::Banner || s.destroyed || s.hidden ||
+            s.state != SlotState::Loaded)
+            continue;
+        screen.bannerShown = true;
+        screen.bannerUnitId = s.unitId;
+        screen.bannerPosition = s.position;
+        break;
+    }
+    if (core_->showing) {
+        if (const Core::Slot* s = core_->Find(*core_->showing)) {
+            host::AdShowing& showing = screen.showing.emplace();
+            showing.format = s->format;
+            showing.unitId = s->unitId;
+            showing.elapsed = core_->showingElapsed;
+            const bool video = s->format == host::AdFormat::RewardedVideo;
+            showing.duration = video ? core_->showingDuration : 3.0;
+            showing.closable = video || core_->interstitialClosable;
+        }
+    }
+    return screen;
+}
+
+bool FakeAdNetwork::CloseShowing() {
+    const host::AdScreen screen = Screen();
+    if (!screen.showing || !screen.showing->closable) return false;
+    return core_->End(false);
+}
 
 }  // namespace testing

@@ -46,6 +46,11 @@ class FakeAdNetwork : public host::AdNetwork {
     bool FinishShow();
     // The player closed the ad on screen early: closed without a reward.
     bool CloseShow();
+    // Whether an interstitial on screen has finished its close countdown (CloseShowing()
+    // refuses it until then); true from the start unless set otherwise.
+    void SetInterstitialClosable(bool closable);
+    // Seconds reported as played of the ad on screen, and a rewarded video's length.
+    void SetShowingTime(double elapsed, double duration);
 
     // --- what was called ---
     const std::vector<std::string>& InitializeCalls() const;
@@ -69,6 +74,8 @@ class FakeAdNetwork : public host::AdNetwork {
     std::unique_ptr<host::InterstitialAd> CreateInterstitial(const std::string& unitId) override;
     host::RewardedVideoAd& RewardedVideo() override;
     void Poll() override;
+    host::AdScreen Screen() const override;
+    bool CloseShowing() override;
 
     struct Core;
 
