@@ -39,6 +39,7 @@
 #include "progression/GameStats.h"
 #include "progression/RateSingleton.h"
 #include "progression/Roulette.h"
+#include "progression/SkinsControl.h"
 #include "questions/LoadAssetBundles.h"
 #include "questions/QuestionsHolder.h"
 #include "tools/AutoClicker.h"
@@ -112,6 +113,8 @@ void AddGameScreens(host::Scene& scene, const host::AnimatorLibrary& animators,
     GameUI& ui = *parts.ui;
     host::Binder gameBind(*parts.gameRoot, "game");
     host::Binder windowsBind(*parts.windowsRoot, "game_windows");
+    // Colour skins restyle the game screen's state styles from the layout's own.
+    if (parts.skins) parts.skins->gameStyles = gameStyles;
     ui.UseStyles(std::move(gameStyles));
     ui.Bind(gameBind);
     ui.BindWindows(windowsBind);
@@ -189,6 +192,8 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     p.storeNotice = &scene.Add<StoreNotice>("StoreNotice");
     auto& achievements = scene.Add<AchievementsWindow>("AchievementsWindow");
     auto& back = scene.Add<BackAndQuit>("BackAndQuit");
+    // Last, so that its start restyles every screen the others have drawn.
+    p.skins = &scene.Add<SkinsControl>("SkinsControl");
 
     p.bank->assetBunlesLoader = p.bundles;
     p.bundles->soundScript = p.sound;
@@ -231,6 +236,11 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
         stats.ReportReached();
         if (achievements.shown) achievements.Reload();
     };
+    GameUI& gameUi = *p.ui;
+    p.skins->useGameStyles = [&gameUi](SkinsControl::StyleBlocks blocks) {
+        gameUi.UseStyles(std::move(blocks));
+    };
+    p.skins->RegisterActions(engine);
     p.logic->RegisterActions(engine);
     p.mainMenu->RegisterActions(engine);
     p.mp->RegisterActions(engine);
@@ -262,6 +272,7 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     AddDuelScreens(scene, *animators, p);
     AddScreen(scene, *animators, "achievements", achievements);
     AddScreen(scene, *animators, "confirm", back);
+    AddScreen(scene, *animators, "skin_menu", *p.skins);
     // The labels of the screens above the menu follow the edition as the menu's do.
     for (const auto& layer : scene.Root().Children())
         if (layer.get() != p.menuRoot) Localize::AttachToKeys(scene, *layer, true);

@@ -33,6 +33,7 @@ class MultiplayerUI;
 class QuestionsHolder;
 class RateSingleton;
 class Roulette;
+class SkinsControl;
 class SoundControl;
 class StoreNotice;
 
@@ -58,6 +59,7 @@ struct GameSceneParts {
     InternetChecker* watchdog = nullptr;
     MultiplayerUI* mpUI = nullptr;
     StoreNotice* storeNotice = nullptr;
+    SkinsControl* skins = nullptr;
     // The screens' roots; null without screens or when a layout could not be built.
     host::Element* menuRoot = nullptr;
     host::Element* gameRoot = nullptr;
