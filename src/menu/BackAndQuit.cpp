@@ -46,6 +46,7 @@ constexpr WindowClose kWindows[] = {
     {"suggestQuestWindow", "MenuUI.ShowSuggestQuestion(false)"},
     {"badLocaleWindow", "MenuUI.ShowBadLocaleAlert(false)"},
     {"noAttemptsWindow", "MenuUI.ShowNoAttemptsWindow(false)"},
+    {"skinMenu", "SkinsControl.HideSkinMenu"},
 };
 
 const WindowClose* Known(const host::Element& e) {

@@ -234,10 +234,19 @@ TEST(SkinScreens, ASkinBoughtInTheMenuIsWornEverywhereAndKeptForTheNextStart) {
     EXPECT_TRUE(s.Get("showChooseButton").ActiveInHierarchy());
     EXPECT_FALSE(s.Get("showChoosenImage").ActiveInHierarchy());
 
-    // A game then wears it in every state its answers take.
+    // Back closes the skin menu first, then the settings beneath it.
+    s.Back();
+    EXPECT_FALSE(s.Shown("skinMenu"));
+    EXPECT_TRUE(s.Shown("settingsWindow"));
+    s.Press("skinsButton");
+    ASSERT_TRUE(s.Open(s.skins->elements.skinMenu));
     s.Press("skinMenuClose");
     s.t.Advance(1.0);
     EXPECT_FALSE(s.Shown("skinMenu"));
+    s.Back();
+    EXPECT_FALSE(s.Shown("settingsWindow"));
+
+    // A game then wears it in every state its answers take.
     s.Start("classic");
     s.t.Advance(0.5);
     const json& black = Skins()["black"]["pictures"];
