@@ -238,12 +238,15 @@ void SkinsControl::SetSkinButton(std::string_view skinName) {
         return;
     }
     SetSkin(skinName, true);
+    // A choice made is kept even if the game ends without a clean quit.
+    GetHost().prefs->Save();
 }
 
 bool SkinsControl::BuySkin(std::string_view skinName) {
     host::SecurePrefs* secure = GetHost().securePrefs;
     const int64_t price = PriceOf(skinName);
     if (price < 0) {
+        host::Log::Warning(kTag, "no skin \"" + std::string(skinName) + "\" for sale");
         if (secure) secure->Save();
         return false;
     }

@@ -183,6 +183,7 @@ TEST_F(SkinsRules, ChoosingNeedsOwnershipAndAnUnknownNameWearsPurple) {
     s.SetSkinButton("purple");
     EXPECT_EQ(t.prefs->GetString("skin", ""), "purple");
     EXPECT_EQ(s.appliedSkin, "purple");
+    EXPECT_FALSE(t.prefs->HasUnsavedChanges()) << "the choice is flushed at once";
     EXPECT_FALSE(s.BuySkin("purple")) << "purple is not sold";
     EXPECT_FALSE(s.BuySkin("silver"));
     EXPECT_EQ(Wallet(), 5'000'000);
