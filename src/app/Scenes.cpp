@@ -43,6 +43,7 @@
 #include "progression/ProducerSingleton.h"
 #include "progression/RateSingleton.h"
 #include "progression/Roulette.h"
+#include "progression/SkinsControl.h"
 #include "questions/LoadAssetBundles.h"
 #include "questions/QuestionsHolder.h"
 #include "tools/AutoClicker.h"
@@ -116,6 +117,8 @@ void AddGameScreens(host::Scene& scene, const host::AnimatorLibrary& animators,
     GameUI& ui = *parts.ui;
     host::Binder gameBind(*parts.gameRoot, "game");
     host::Binder windowsBind(*parts.windowsRoot, "game_windows");
+    // Colour skins restyle the game screen's state styles from the layout's own.
+    if (parts.skins) parts.skins->gameStyles = gameStyles;
     ui.UseStyles(std::move(gameStyles));
     ui.Bind(gameBind);
     ui.BindWindows(windowsBind);
@@ -215,6 +218,8 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     auto& achievements = scene.Add<AchievementsWindow>("AchievementsWindow");
     auto& back = scene.Add<BackAndQuit>("BackAndQuit");
     auto& daily = scene.Add<DailyRewardSingleton>("DailyRewardSingleton");
+    // Last, so that its start restyles every screen the others have drawn.
+    p.skins = &scene.Add<SkinsControl>("SkinsControl");
 
     p.bank->assetBunlesLoader = p.bundles;
     p.bundles->soundScript = p.sound;
@@ -277,6 +282,10 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     p.wheel->showHighscore = [&menu] { menu.ShowHighscore(); };
     p.wheel->RegisterActions(engine);
     p.wheel->checkReward = [&producer] { producer.CheckReward(); };
+    p.skins->useGameStyles = [&gameUi](SkinsControl::StyleBlocks blocks) {
+        gameUi.UseStyles(std::move(blocks));
+    };
+    p.skins->RegisterActions(engine);
     p.logic->RegisterActions(engine);
     p.mainMenu->RegisterActions(engine);
     p.mp->RegisterActions(engine);
@@ -327,6 +336,7 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     AddScreen(scene, *animators, "avatar_shop", avatarShop);
     AddPromotionScreens(scene, *animators, p);
     AddScreen(scene, *animators, "confirm", back);
+    AddScreen(scene, *animators, "skin_menu", *p.skins);
     // The provider's ads above every screen (and taking their input while one is up), below
     // the store notice.
     p.adsOverlay = &scene.Add<AdsOverlay>("AdsOverlay");

@@ -34,6 +34,7 @@ class MultiplayerUI;
 class QuestionsHolder;
 class RateSingleton;
 class Roulette;
+class SkinsControl;
 class SoundControl;
 class StoreNotice;
 
@@ -60,6 +61,7 @@ struct GameSceneParts {
     MultiplayerUI* mpUI = nullptr;
     StoreNotice* storeNotice = nullptr;
     AdsOverlay* adsOverlay = nullptr;  // with screens only
+    SkinsControl* skins = nullptr;
     // The screens' roots; null without screens or when a layout could not be built.
     host::Element* menuRoot = nullptr;
     host::Element* gameRoot = nullptr;

@@ -53,6 +53,25 @@ bool ReadInt(const json& v, int& out) {
     return true;
 }
 
+// One group name or a list of them.
+bool ReadGroups(const json& v, std::vector<std::string>& out) {
+    std::vector<std::string> names;
+    if (v.is_string()) {
+        names.push_back(v.get<std::string>());
+    } else if (v.is_array()) {
+        for (const json& g : v) {
+            if (!g.is_string()) return false;
+            names.push_back(g.get<std::string>());
+        }
+    } else {
+        return false;
+    }
+    for (const std::string& n : names)
+        if (n.empty()) return false;
+    out = std::move(names);
+    return true;
+}
+
 bool IsComment(const std::string& key) { return key == "comment" || key.rfind("//", 0) == 0; }
 
 bool IsStructural(const std::string& key) {
@@ -438,6 +457,8 @@ bool ApplyFields(Element& e, const json& j, const AnimatorLibrary* animators, bo
             if (ok) e.SetActive(on);
         } else if (key == "ambient")
             ok = ReadBool(v, e.ambient);
+        else if (key == "groups")
+            ok = ReadGroups(v, e.groups);
         else if (key == "alpha")
             ok = ReadFloat(v, e.alpha);
         else if (key == "scale")

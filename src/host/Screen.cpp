@@ -381,6 +381,10 @@ Rect Element::WorldRect(const Rect& frame) const {
     return r;
 }
 
+bool Element::InGroup(std::string_view group) const {
+    return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
 float Element::EffectiveAlpha() const {
     float a = 1.0f;
     for (const Element* e = this; e; e = e->parent_) a *= e->alpha;

@@ -28,6 +28,10 @@
 // may place other templates. An unknown template, a "set" naming no element inside the
 // placement, or a template that places itself fails the layout.
 //
+// An element (or a style, for every element of that style) may name the groups it belongs
+// to, "groups": ["menuButtons"]: a colour skin restyles the elements of a group together,
+// on whatever screen they are.
+//
 // Presenters then bind their fields by name through a Binder; a missing or mistyped
 // element fails the scene build with a message naming it.
 

@@ -156,6 +156,10 @@ class Element {
     // Decoration that may rest (its animations held, its particles let die out) once nobody
     // has touched the game for a while: the menu's money rain and its jewel's pulse.
     bool ambient = false;
+    // The element groups a layout tags it with ("menuButtons", "bgImages"): what a colour
+    // skin restyles together, whatever screen the element is on.
+    std::vector<std::string> groups;
+    bool InGroup(std::string_view group) const;
     float EffectiveAlpha() const;
 
     Animator* GetAnimator() const { return animator_.get(); }

@@ -24,7 +24,7 @@ bool IsEditionCode(std::string_view code) {
 
 // Every key a dictionary may hold, in declared order.
 // clang-format off
-const std::array<std::string_view, 188> kKeys = {
+const std::array<std::string_view, 189> kKeys = {
     "newGame", "recordsTable", "soundOn", "soundOff", "money", "answerThink", "takeMoneyQuestion",
     "badWin", "goodWin", "menuRecord", "takeMoneyLabel", "continueLabel", "shareFbLabel",
     "shareTwLabel", "menuLabel", "closeLabel", "appId", "adAppId", "bannerId", "interstitialId",
@@ -60,7 +60,9 @@ const std::array<std::string_view, 188> kKeys = {
     // Desktop menu: back, quit, editions, achievements.
     "achievementsTitle", "achievementsSignIn", "achFirstAnswer", "achWinGame", "achWinTwoGames",
     "achRightAnswers", "achGamesPlayed", "achLoseFiveOnStart", "achBank", "quitQuestion",
-    "endGameQuestion", "formMissing", "sendingLabel", "suggestSent", "suggestNotSent"
+    "endGameQuestion", "formMissing", "sendingLabel", "suggestSent", "suggestNotSent",
+    // Skin menu: the free studio skin.
+    "showSkinName"
 };
 // clang-format on
 
@@ -121,7 +123,7 @@ const Localisation::Edition* Localisation::FindEdition(std::string_view code) {
     return nullptr;
 }
 
-const std::array<std::string_view, 188>& Localisation::Keys() { return kKeys; }
+const std::array<std::string_view, 189>& Localisation::Keys() { return kKeys; }
 
 bool Localisation::IsKey(std::string_view key) {
     return std::find(kKeys.begin(), kKeys.end(), key) != kKeys.end();

@@ -49,6 +49,7 @@ constexpr WindowClose kWindows[] = {
     {"noAttemptsWindow", "MenuUI.ShowNoAttemptsWindow(false)"},
     {"rouletteWindow", "Roulette.CloseRouletteWindow"},
     {"roulettePrizeWindow", "Roulette.TakeReward"},
+    {"skinMenu", "SkinsControl.HideSkinMenu"},
 };
 
 const WindowClose* Known(const host::Element& e) {
