@@ -36,6 +36,9 @@ struct DesktopHost::Parts {
     desktop::DataFolderLock lock;
     std::unique_ptr<host::Clock> clock;
     std::unique_ptr<host::PcgRandom> random;
+    // The ad provider's fills: a stream of its own, so when and how often ads load never
+    // changes what a seeded game deals.
+    std::unique_ptr<host::PcgRandom> adRandom;
     std::unique_ptr<desktop::SqlitePrefs> prefs;
     std::unique_ptr<desktop::SodiumSecurePrefs> securePrefs;
     std::unique_ptr<desktop::DesktopResources> baseResources;
@@ -200,6 +203,7 @@ DesktopHost::DesktopHost(const Options& options) : parts_(std::make_unique<Parts
             ? options.seed
             : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     p.random = std::make_unique<host::PcgRandom>(seed);
+    p.adRandom = std::make_unique<host::PcgRandom>(seed ^ 0x9E3779B97F4A7C15ULL);
 
     p.prefs =
         std::make_unique<desktop::SqlitePrefs>((fs::path(dataDir_) / "prefs.sqlite").string());
@@ -248,7 +252,7 @@ DesktopHost::DesktopHost(const Options& options) : parts_(std::make_unique<Parts
     adOptions.rewardedSeconds =
         settings_.GetDouble("ads.rewardedSeconds", adOptions.rewardedSeconds);
     p.adNetwork = std::make_unique<desktop::LocalAdNetwork>(
-        *p.random, [clock] { return clock->RealTime(); }, adOptions);
+        *p.adRandom, [clock] { return clock->RealTime(); }, adOptions);
     p.push = std::make_unique<desktop::LocalPush>(dataDir_, *p.clock);
     desktop::EspeakSpeech::Options speechOptions;
     speechOptions.voice = SpeechVoice(edition_, settings_);
