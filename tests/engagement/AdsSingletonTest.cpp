@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "game/GameScene.h"
 
@@ -29,6 +30,24 @@ constexpr Purpose kOrder[] = {
     {"forReplaceHint", &AdsSingleton::forReplaceHint, &GameLogic::forReplaceHint},
     {"forFreezeHint", &AdsSingleton::forFreezeHint, &GameLogic::forFreezeHint},
 };
+
+// The challenge day turns at 07:00 UTC: an extra attempt watched at 06:30 belongs to the
+// day before, whose attempts the menu still shows.
+TEST(AdsRewards, AnAttemptWatchedBeforeSevenCountsForThePreviousChallengeDay) {
+    for (const auto& [now, key] : {std::pair{"2027-03-10T06:30:00Z", "03/09/2027attempts"},
+                                   std::pair{"2027-03-10T07:00:00Z", "03/10/2027attempts"}}) {
+        SCOPED_TRACE(now);
+        GameScene g;
+        host::TimePoint t;
+        ASSERT_TRUE(host::ParseIso8601(now, t));
+        g.t.clock.SetUtc(t);
+        g.t.securePrefs->SetInt(key, 0);
+        g.ads->forAttempt = true;
+        g.ads->HandleRewardBasedVideoRewarded({"reward", 1});
+        EXPECT_EQ(g.t.securePrefs->GetInt(key, -1), 1);
+        EXPECT_EQ(g.menu->challengeLifesText, "1");
+    }
+}
 
 TEST(AdsRewards, TheFirstPurposeSetInTheFixedOrderIsPaidAndTheLaterOnesWait) {
     GameScene g;
