@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "game/GameScene.h"
 
@@ -79,18 +81,24 @@ TEST(AdsRewards, TheFirstPurposeSetInTheFixedOrderIsPaidAndTheLaterOnesWait) {
 }
 
 TEST(AdsRewards, EachShowForAPurposeSetsOnlyItsFlagAndNothingWithoutAVideo) {
-    using Show = void (AdsSingleton::*)();
-    constexpr Show kShows[] = {
-        &AdsSingleton::ShowRewardedAdForDoubleReward, &AdsSingleton::ShowRewardedAdForFreeSpin,
-        &AdsSingleton::ShowRewardedAdForAttempt,      &AdsSingleton::ShowRewardedAdToContinueGame,
-        &AdsSingleton::ShowRewardedAdForFiftyHint,    &AdsSingleton::ShowRewardedAdForZalHint,
-        &AdsSingleton::ShowRewardedAdForCallHint,     &AdsSingleton::ShowRewardedAdForChanceHint,
-        &AdsSingleton::ShowRewardedAdForReplaceHint,  &AdsSingleton::ShowRewardedAdForFreezeHint,
+    // Calls, not member pointers: two of these are virtual, and the sanitizer build misreads
+    // a table of pointers to virtual members.
+    const std::vector<std::function<void(AdsSingleton&)>> kShows = {
+        [](AdsSingleton& a) { a.ShowRewardedAdForDoubleReward(); },
+        [](AdsSingleton& a) { a.ShowRewardedAdForFreeSpin(); },
+        [](AdsSingleton& a) { a.ShowRewardedAdForAttempt(); },
+        [](AdsSingleton& a) { a.ShowRewardedAdToContinueGame(); },
+        [](AdsSingleton& a) { a.ShowRewardedAdForFiftyHint(); },
+        [](AdsSingleton& a) { a.ShowRewardedAdForZalHint(); },
+        [](AdsSingleton& a) { a.ShowRewardedAdForCallHint(); },
+        [](AdsSingleton& a) { a.ShowRewardedAdForChanceHint(); },
+        [](AdsSingleton& a) { a.ShowRewardedAdForReplaceHint(); },
+        [](AdsSingleton& a) { a.ShowRewardedAdForFreezeHint(); },
     };
     GameScene g;
     for (size_t i = 0; i < std::size(kShows); ++i) {
         ASSERT_TRUE(g.ads->CanShowRewardedAd()) << kOrder[i].name;
-        (g.ads->*kShows[i])();
+        kShows[i](*g.ads);
         ASSERT_EQ(g.t.adNetwork->Showing(), host::AdFormat::RewardedVideo) << kOrder[i].name;
         for (size_t k = 0; k < std::size(kOrder); ++k)
             EXPECT_EQ(g.ads->*kOrder[k].flag, k == i) << kOrder[i].name << ": " << kOrder[k].name;
@@ -106,7 +114,7 @@ TEST(AdsRewards, EachShowForAPurposeSetsOnlyItsFlagAndNothingWithoutAVideo) {
     g.t.RunFrames(2);
     ASSERT_FALSE(g.ads->CanShowRewardedAd());
     const size_t shows = g.t.adNetwork->Shows().size();
-    for (Show show : kShows) (g.ads->*show)();
+    for (const auto& show : kShows) show(*g.ads);
     EXPECT_EQ(g.t.adNetwork->Shows().size(), shows) << "nothing is shown without a video";
     for (const Purpose& p : kOrder) EXPECT_FALSE(g.ads->*p.flag) << p.name;
 }
