@@ -50,6 +50,11 @@ constexpr WindowClose kWindows[] = {
     {"rouletteWindow", "Roulette.CloseRouletteWindow"},
     {"roulettePrizeWindow", "Roulette.TakeReward"},
     {"skinMenu", "SkinsControl.HideSkinMenu"},
+    // The start-up offers: the key takes a prize as its only button does, and puts the rate
+    // prompt off as its later button does.
+    {"installPrizeWindow", "ProducerSingleton.HidePrizeForInstall"},
+    {"dailyRewardWindow", "DailyRewardSingleton.TakeReward"},
+    {"rateWindow", "RateSingleton.ShowLaterRateUs"},
 };
 
 const WindowClose* Known(const host::Element& e) {

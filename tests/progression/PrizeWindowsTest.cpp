@@ -47,6 +47,35 @@ struct Prizes : menu_test::MenuScene {
     ProducerSingleton* producer = nullptr;
 };
 
+// The back key on each offer does what its main button does (the rate prompt: later), and
+// never asks to quit from under it.
+TEST(PrizeWindows, TheBackKeyTakesEachPrizeAndPutsTheRatePromptOff) {
+    Prizes p;
+    p.t.Advance(1.0);
+    ASSERT_TRUE(p.Shown("installPrizeWindow"));
+    p.Back();
+    p.t.Advance(0.5);
+    EXPECT_FALSE(p.Shown("installPrizeWindow"));
+    EXPECT_EQ(p.t.securePrefs->GetInt("spins"), 1);
+    p.ui->ShowGame(false);
+    p.ui->GoMenu();
+    p.t.Advance(0.5);
+    ASSERT_TRUE(p.Shown("dailyRewardWindow"));
+    p.Back();
+    p.t.Advance(0.5);
+    EXPECT_FALSE(p.Shown("dailyRewardWindow"));
+    EXPECT_EQ(p.t.securePrefs->GetString("newPlayerMoney"), "500");
+    p.rate->SignificantEventsHappened(1);
+    p.producer->StartCheck();
+    p.t.Advance(0.5);
+    ASSERT_TRUE(p.Shown("rateWindow"));
+    p.Back();
+    p.t.Advance(0.5);
+    EXPECT_FALSE(p.Shown("rateWindow"));
+    EXPECT_EQ(p.t.prefs->GetInt("remindToShowRate"), 1);
+    EXPECT_FALSE(p.Shown("quitWindow"));
+}
+
 TEST(PrizeWindows, TheChainOpensEachWindowAndItsButtonsWork) {
     Prizes p;
     p.t.Advance(1.0);  // two seconds after the start
