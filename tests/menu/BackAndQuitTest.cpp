@@ -115,7 +115,11 @@ class BackEventByState : public ::testing::TestWithParam<size_t> {};
 TEST_P(BackEventByState, ClosesTheTopmostWindowOrAsks) {
     const BackCase& c = BackCases()[GetParam()];
     SCOPED_TRACE(c.name);
-    MenuScene m;
+    // A returning player with no video to offer: no start-up offer opens over these screens.
+    MenuScene m([](testing::TestHost& t) {
+        t.prefs->SetInt("firstTime", 1);
+        t.adNetwork->SetLoadsFill(false);
+    });
     m.Edition("EN");
     c.reach(m);
     m.t.Advance(0.5);
