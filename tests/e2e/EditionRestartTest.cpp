@@ -20,7 +20,10 @@ TEST(EditionRestart, AFlagStartsTheGameAgainOnItsEditionInItsOwnFolder) {
     const fs::path en = fs::path(home.Path()) / "EN";
     Velquor game(en, fs::path(home.Path()) / "stderr.txt", "EN");
     game("advance 3");
-    // Escape on the bare menu asks to quit, and a second one answers no.
+    // The first start's prize first (Escape would take it); then Escape on the bare menu
+    // asks to quit, and a second one answers no.
+    ASSERT_EQ(game("press ProducerSingleton.HidePrizeForInstall")["ok"], true);
+    game("advance 1");
     game("back");
     EXPECT_EQ(game.State("BackAndQuit")["quitAsked"], true);
     game("back");
