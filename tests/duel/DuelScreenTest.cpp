@@ -17,6 +17,7 @@
 #include "platform/desktop/SdlScreen.h"
 #include "platform/testing/ScriptedRandom.h"
 #include "progression/AvatarHolder.h"
+#include "support/PictureEditions.h"
 
 namespace {
 
@@ -448,7 +449,7 @@ void ExpectTextsFit(desktop::SdlScreen& screen, const host::Element& e, const st
 }
 
 // One edition per case, so the sanitizer build keeps each well inside the time limit.
-class DuelPictures : public ::testing::TestWithParam<const char*> {};
+class DuelPictures : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(DuelPictures, EveryDuelScreenIsDrawnAndItsTextsFitInTheEdition) {
     desktop::SdlScreenOptions o;
@@ -458,7 +459,8 @@ TEST_P(DuelPictures, EveryDuelScreenIsDrawnAndItsTextsFitInTheEdition) {
     o.dataFolders = {VELQUOR_GEN_DATA_DIR, VELQUOR_SOURCE_DATA_DIR};
     desktop::SdlScreen screen(o);
     const std::vector<std::string> shot = {"EN", "RU", "GR", "NL", "DE", "HU"};
-    const char* code = GetParam();
+    const std::string edition = GetParam();
+    const char* code = edition.c_str();
     SCOPED_TRACE(code);
     const bool save = std::find(shot.begin(), shot.end(), code) != shot.end();
     Duel d(code);
@@ -502,10 +504,9 @@ TEST_P(DuelPictures, EveryDuelScreenIsDrawnAndItsTextsFitInTheEdition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEdition, DuelPictures,
-                         ::testing::Values("EN", "BR", "CO", "CZ", "DE", "ES", "FR", "GB", "GR",
-                                           "HU", "IT", "NL", "PL", "PR", "RO", "RU", "TRI", "VIE"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param);
+                         ::testing::ValuesIn(test_support::PictureEditions()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return info.param;
                          });
 
 }  // namespace

@@ -17,13 +17,12 @@
 #include "platform/testing/FakeAdNetwork.h"
 #include "platform/testing/FakeApp.h"
 #include "platform/testing/ScriptedRandom.h"
+#include "support/PictureEditions.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kEditions[] = {"EN", "BR", "CO", "CZ", "DE", "ES", "FR", "GB",  "GR",
-                                 "HU", "IT", "NL", "PL", "PR", "RO", "RU", "TRI", "VIE"};
 const char* const kCards[] = {"PhotoPuzzle", "Sudoku", "Tangram"};
 
 // The shipped game scene with its screens, on an edition's real dictionary, with the store
@@ -392,7 +391,8 @@ TEST(OwnPromotionPictures, EveryCardIsDrawnAndItsTextsFitInEveryEdition) {
     // the French sudoku text, the German play label).
     const std::vector<std::string> shot = {"EN", "RU", "GR", "PR", "FR", "DE"};
     Promo g;
-    for (const char* code : kEditions) {
+    for (const std::string& edition : test_support::PictureEditions()) {
+        const char* code = edition.c_str();
         SCOPED_TRACE(code);
         const bool save = std::find(shot.begin(), shot.end(), code) != shot.end();
         g.Edition(code);

@@ -23,6 +23,7 @@
 #include "platform/desktop/SdlScreen.h"
 #include "progression/GameStats.h"
 #include "progression/SkinsControl.h"
+#include "support/PictureEditions.h"
 
 namespace {
 
@@ -324,8 +325,8 @@ desktop::SdlScreen& Screen() {
 }
 
 TEST(SkinMenuTexts, FitInEveryEdition) {
-    for (const char* code : {"EN", "BR", "CO", "CZ", "DE", "ES", "FR", "GB", "GR", "HU", "IT", "NL",
-                             "PL", "PR", "RO", "RU", "TRI", "VIE"}) {
+    for (const std::string& edition : test_support::PictureEditions()) {
+        const char* code = edition.c_str();
         SCOPED_TRACE(code);
         Skinned s(Wearing("show", 20'000'000), code);
         s.skins->ShowSkinMenu();
@@ -400,9 +401,15 @@ TEST_P(SkinPictures, EveryScreenInEverySkinIsDrawn) {
     take("duel");
 }
 
-// English, the two editions drawn in Lato, and the one with the longest labels.
+// English, the two editions drawn in Lato, and the one with the longest labels; under the
+// sanitizers one Latin and one Lato edition, each skin's drawing being the same code.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELQUOR_SKIN_EDITIONS ::testing::Values("EN", "GR")
+#else
+#define VELQUOR_SKIN_EDITIONS ::testing::Values("EN", "RU", "GR", "HU")
+#endif
 INSTANTIATE_TEST_SUITE_P(EditionsAndSkins, SkinPictures,
-                         ::testing::Combine(::testing::Values("EN", "RU", "GR", "HU"),
+                         ::testing::Combine(VELQUOR_SKIN_EDITIONS,
                                             ::testing::Values("purple", "show", "black", "green",
                                                               "pink", "blue", "gold")));
 

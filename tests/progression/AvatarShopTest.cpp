@@ -18,6 +18,7 @@
 #include "platform/testing/MemorySecurePrefs.h"
 #include "progression/AvatarHolder.h"
 #include "progression/AvatarsGridAdapter.h"
+#include "support/PictureEditions.h"
 
 // The avatar shop on the shipped screens, opened from the menu's profile circle as a player
 // opens it: what each cell shows, what its buttons do, and the grid under the pointer.
@@ -373,8 +374,8 @@ TEST(AvatarShopPictures, EveryKindOfCellIsDrawnAndItsTextsFitInEveryEdition) {
     desktop::SdlScreen screen(o);
     const fs::path dir = ShotDir();
     const std::set<std::string> shot = {"EN", "RU", "GR", "HU", "VIE"};
-    for (const char* code : {"EN", "BR", "CO", "CZ", "DE", "ES", "FR", "GB", "GR", "HU", "IT", "NL",
-                             "PL", "PR", "RO", "RU", "TRI", "VIE"}) {
+    for (const std::string& edition : test_support::PictureEditions()) {
+        const char* code = edition.c_str();
         SCOPED_TRACE(code);
         Shop s(1'234'567, [](testing::TestHost& t) {
             t.securePrefs->SetInt("avatarBought5", 1);

@@ -16,6 +16,7 @@
 #include "progression/DailyRewardSingleton.h"
 #include "progression/ProducerSingleton.h"
 #include "progression/RateSingleton.h"
+#include "support/PictureEditions.h"
 
 namespace {
 
@@ -188,8 +189,8 @@ TEST(PrizePictures, EveryPrizeWindowIsDrawnAndItsTextsFitInEveryEdition) {
     o.dataFolders = {VELQUOR_GEN_DATA_DIR, VELQUOR_SOURCE_DATA_DIR};
     desktop::SdlScreen screen(o);
     const std::vector<std::string> shot = {"EN", "RU", "GR", "HU", "VIE"};
-    for (const char* code : {"EN", "BR", "CO", "CZ", "DE", "ES", "FR", "GB", "GR", "HU", "IT", "NL",
-                             "PL", "PR", "RO", "RU", "TRI", "VIE"}) {
+    for (const std::string& edition : test_support::PictureEditions()) {
+        const char* code = edition.c_str();
         SCOPED_TRACE(code);
         const bool save = std::find(shot.begin(), shot.end(), code) != shot.end();
         Prizes p(code);

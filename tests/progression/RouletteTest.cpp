@@ -21,6 +21,7 @@
 #include "money/MoneyFormatter.h"
 #include "platform/desktop/SdlScreen.h"
 #include "progression/Roulette.h"
+#include "support/PictureEditions.h"
 
 namespace {
 
@@ -321,8 +322,8 @@ TEST(RoulettePictures, TheWheelWindowIsDrawnAndItsTextsFitInEveryEdition) {
     desktop::SdlScreen screen(o);
     const fs::path dir = ShotDir();
     const std::vector<std::string> shot = {"EN", "RU", "GR", "HU", "VIE"};
-    for (const char* code : {"EN", "BR", "CO", "CZ", "DE", "ES", "FR", "GB", "GR", "HU", "IT", "NL",
-                             "PL", "PR", "RO", "RU", "TRI", "VIE"}) {
+    for (const std::string& edition : test_support::PictureEditions()) {
+        const char* code = edition.c_str();
         SCOPED_TRACE(code);
         const bool save = std::find(shot.begin(), shot.end(), code) != shot.end();
         Wheel w;
