@@ -24,6 +24,7 @@
 #include "progression/GameStats.h"
 #include "progression/SkinsControl.h"
 #include "support/PictureEditions.h"
+#include "support/TextsFit.h"
 
 namespace {
 
@@ -299,18 +300,7 @@ class ShotDirCleanup : public ::testing::Environment {
 };
 const auto* const kShotCleanup = ::testing::AddGlobalTestEnvironment(new ShotDirCleanup);
 
-// Every label of a shown subtree, measured in its font: none may run out of its box.
-void ExpectTextsFit(desktop::SdlScreen& screen, const host::Element& e, const std::string& where) {
-    if (!e.ActiveInHierarchy()) return;
-    if (const auto* l = dynamic_cast<const host::Label*>(&e); l && !l->Text().empty()) {
-        const host::Rect r = l->WorldRect();
-        const float size = l->minFontSize > 0 ? l->minFontSize : l->fontSize;
-        const host::TextSize m = screen.MeasureText(l->font, size, l->Text(), l->wrap ? r.w : 0);
-        EXPECT_LE(m.width, r.w + 1) << where << ": " << l->Name() << " '" << l->Text() << "'";
-        EXPECT_LE(m.height, r.h + 1) << where << ": " << l->Name() << " '" << l->Text() << "'";
-    }
-    for (const auto& child : e.Children()) ExpectTextsFit(screen, *child, where);
-}
+using test_support::ExpectTextsFit;
 
 desktop::SdlScreen& Screen() {
     static desktop::SdlScreen screen([] {

@@ -19,6 +19,7 @@
 #include "progression/AvatarHolder.h"
 #include "progression/AvatarsGridAdapter.h"
 #include "support/PictureEditions.h"
+#include "support/TextsFit.h"
 
 // The avatar shop on the shipped screens, opened from the menu's profile circle as a player
 // opens it: what each cell shows, what its buttons do, and the grid under the pointer.
@@ -350,18 +351,7 @@ fs::path ShotDir() {
     return p;
 }
 
-// Every label of a shown subtree, measured in its font: none may run out of its box.
-void ExpectTextsFit(desktop::SdlScreen& screen, const host::Element& e, const std::string& where) {
-    if (!e.ActiveInHierarchy()) return;
-    if (const auto* l = dynamic_cast<const host::Label*>(&e); l && !l->Text().empty()) {
-        const host::Rect r = l->WorldRect();
-        const float size = l->minFontSize > 0 ? l->minFontSize : l->fontSize;
-        const host::TextSize m = screen.MeasureText(l->font, size, l->Text(), l->wrap ? r.w : 0);
-        EXPECT_LE(m.width, r.w + 1) << where << ": " << l->Name() << " '" << l->Text() << "'";
-        EXPECT_LE(m.height, r.h + 1) << where << ": " << l->Name() << " '" << l->Text() << "'";
-    }
-    for (const auto& child : e.Children()) ExpectTextsFit(screen, *child, where);
-}
+using test_support::ExpectTextsFit;
 
 // The shop at the top (every kind of cell: chosen, to choose, to buy, out of reach) and at
 // the bottom (the longest prices), in every edition; pictures of the ones a person looks at.
