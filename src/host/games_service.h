@@ -116,6 +116,10 @@ class GamesService {
     virtual void SignOut() = 0;
     // Empty texts while signed out.
     virtual GamesUser LocalUser() const = 0;
+    // The signed-in user's session credential, for the game's own web service to show which
+    // player a rating upload comes from (sent as a bearer token, never logged); empty while
+    // signed out or when the service has none.
+    virtual std::string SessionToken() const { return {}; }
 
     // Leaderboards. Scores are unsigned 64-bit; a signed-out report fails with an error.
     virtual void ReportScore(const std::string& leaderboardId, uint64_t score,
