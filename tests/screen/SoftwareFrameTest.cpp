@@ -202,33 +202,48 @@ TEST(ParticleSprites, KeepsWithinItsBudget) {
     SDL_FreeSurface(square);
 }
 
-// The fade mix is (a * (256 - k) + b * k) / 256 on every channel, whatever the lanes.
+// The fade mix is (a * (256 - k) + b * k) / 256 on every channel, whatever the lanes: eight,
+// four and single pixels on a narrow strip, and the streaming path of a large area that starts
+// off the stores' alignment.
 TEST(Blitter, MixIsTheWeightedSumOfBothPictures) {
-    const int w = 37;  // lanes of eight and four, and single pixels
-    SDL_Surface* a = Frame(w, 3, 0);
-    SDL_Surface* b = Frame(w, 3, 0);
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < w; ++x) {
-            At(a, x, y) = 0xFF000000u | uint32_t((x * 37 + y * 91) % 256) << 16 |
-                          uint32_t((x * 13) % 256) << 8 | uint32_t(255 - x);
-            At(b, x, y) = 0xFF000000u | uint32_t((x * 71 + 5) % 256) << 16 |
-                          uint32_t((255 - x * 7) % 256) << 8 | uint32_t(x * 5);
-        }
-    for (float amount : {0.0f, 0.1f, 0.5f, 0.77f, 0.999f, 1.0f}) {
-        SDL_Surface* out = Frame(w, 3, 0);
-        SdlBlitter::Mix(out, a, b, SDL_Rect{0, 0, w, 3}, amount);
-        const int k = static_cast<int>(std::lround(amount * 256));
-        for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < w; ++x)
-                for (int shift : {0, 8, 16, 24}) {
-                    const int ca = Channel(At(a, x, y), shift), cb = Channel(At(b, x, y), shift);
-                    ASSERT_EQ(Channel(At(out, x, y), shift), (ca * (256 - k) + cb * k) >> 8)
-                        << "amount " << amount << " at " << x << "," << y << " shift " << shift;
+    struct Geometry {
+        int w, h;
+        SDL_Rect area;
+    } geometries[] = {{37, 3, {0, 0, 37, 3}}, {1030, 262, {3, 1, 1027, 261}}};
+    for (const Geometry& g : geometries) {
+        SDL_Surface* a = Frame(g.w, g.h, 0);
+        SDL_Surface* b = Frame(g.w, g.h, 0);
+        for (int y = 0; y < g.h; ++y)
+            for (int x = 0; x < g.w; ++x) {
+                At(a, x, y) = 0xFF000000u | uint32_t((x * 37 + y * 91) % 256) << 16 |
+                              uint32_t((x * 13) % 256) << 8 | uint32_t((255 - x) & 255);
+                At(b, x, y) = 0xFF000000u | uint32_t((x * 71 + 5) % 256) << 16 |
+                              uint32_t((255 - x * 7) & 255) << 8 | uint32_t((x * 5) & 255);
+            }
+        for (float amount : {0.0f, 0.1f, 0.5f, 0.77f, 0.999f, 1.0f}) {
+            SDL_Surface* out = Frame(g.w, g.h, 0);
+            SdlBlitter::Mix(out, a, b, g.area, amount);
+            const int k = static_cast<int>(std::lround(amount * 256));
+            int wrong = 0;
+            for (int y = g.area.y; y < g.area.y + g.area.h; ++y)
+                for (int x = g.area.x; x < g.area.x + g.area.w; ++x) {
+                    uint32_t want = 0;
+                    for (int shift : {0, 8, 16, 24}) {
+                        const int ca = Channel(At(a, x, y), shift),
+                                  cb = Channel(At(b, x, y), shift);
+                        want |= uint32_t((ca * (256 - k) + cb * k) >> 8) << shift;
+                    }
+                    if (At(out, x, y) != want && wrong++ == 0)
+                        ADD_FAILURE()
+                            << g.w << "x" << g.h << " amount " << amount << " at " << x << "," << y;
                 }
-        SDL_FreeSurface(out);
+            EXPECT_EQ(wrong, 0) << g.w << "x" << g.h << " amount " << amount;
+            EXPECT_EQ(At(out, 0, 0), g.area.x > 0 ? 0u : At(out, 0, 0)) << "outside the area";
+            SDL_FreeSurface(out);
+        }
+        SDL_FreeSurface(a);
+        SDL_FreeSurface(b);
     }
-    SDL_FreeSurface(a);
-    SDL_FreeSurface(b);
 }
 
 // Added light saturates instead of wrapping, scales with the tint, and leaves the frame

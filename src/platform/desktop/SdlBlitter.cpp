@@ -7,6 +7,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #endif
 
 namespace desktop {
@@ -50,6 +53,51 @@ inline __m128i Load(const uint32_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 inline void Store(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VELQUOR_MIX_AVX2 1
+// The fade mix eight pixels at a time, for processors that have AVX2 (chosen at run time):
+// the same arithmetic as the SSE2 lanes, so the pixels are identical. Unpacking and packing
+// stay within each 128-bit half, which keeps the pixels in order. Returns how many pixels
+// of the row it mixed, from the start; the caller finishes the rest.
+__attribute__((target("avx2"))) inline __m256i MixLanesAvx2(__m256i pa, __m256i pb, __m256i kk) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i aLo = _mm256_unpacklo_epi8(pa, zero), aHi = _mm256_unpackhi_epi8(pa, zero);
+    const __m256i dLo = _mm256_slli_epi16(_mm256_sub_epi16(_mm256_unpacklo_epi8(pb, zero), aLo), 1);
+    const __m256i dHi = _mm256_slli_epi16(_mm256_sub_epi16(_mm256_unpackhi_epi8(pb, zero), aHi), 1);
+    return _mm256_packus_epi16(_mm256_add_epi16(aLo, _mm256_mulhi_epi16(dLo, kk)),
+                               _mm256_add_epi16(aHi, _mm256_mulhi_epi16(dHi, kk)));
+}
+
+__attribute__((target("avx2"))) inline __m256i Load8(const uint32_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) int MixRowAvx2(uint32_t* d, const uint32_t* a, const uint32_t* b,
+                                               int n, int k, bool stream) {
+    const __m256i kk = _mm256_set1_epi16(static_cast<short>(k << 7));
+    int x = 0;
+    if (stream) {
+        // Streaming stores want whole aligned lines: the unaligned head is left to the caller.
+        if ((reinterpret_cast<uintptr_t>(d) & 31) != 0) return 0;
+        for (; x + 16 <= n; x += 16) {
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(d + x),
+                                MixLanesAvx2(Load8(a + x), Load8(b + x), kk));
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(d + x + 8),
+                                MixLanesAvx2(Load8(a + x + 8), Load8(b + x + 8), kk));
+        }
+    }
+    for (; x + 8 <= n; x += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x),
+                            MixLanesAvx2(Load8(a + x), Load8(b + x), kk));
+    return x;
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2") != 0;
+    return has;
+}
+#endif
 #endif
 
 void OverRow(uint32_t* d, const uint32_t* s, int n) {
@@ -328,6 +376,13 @@ void SdlBlitter::Mix(SDL_Surface* frame, const SDL_Surface* from, const SDL_Surf
             d[i] = out;
         };
         int x = 0;
+#if defined(VELQUOR_MIX_AVX2)
+        if (HasAvx2()) {
+            if (stream)
+                for (; x < dst.w && (reinterpret_cast<uintptr_t>(d + x) & 31) != 0; ++x) one(x);
+            x += MixRowAvx2(d + x, a + x, b + x, dst.w - x, k, stream);
+        }
+#endif
 #if defined(__SSE2__)
         // a + (b - a) * k / 256, floored, which is (a * (256 - k) + b * k) / 256 exactly:
         // the difference doubled times k * 128 keeps within 16 bits, and the high half of
