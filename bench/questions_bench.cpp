@@ -468,14 +468,14 @@ void PickWithStoredCounters(benchmark::State& state, int count) {
 
 void BM_PickStoredCounters100k(benchmark::State& state) { PickWithStoredCounters(state, 100000); }
 
-// The same pick with the shuffle's unseen draws skipped at most `steps` at a time: 16 is a
-// processor with AVX2 and no AVX-512, 8 one with neither.
+// The same pick on narrower paths of the shuffle's skipped draws: 16 is a processor with AVX2
+// and no AVX-512, 0 one with neither (phones, older processors).
 void BM_PickStoredCounters100kSkipWidth(benchmark::State& state) {
     const auto steps = static_cast<uint32_t>(state.range(0));
     host::Pcg32::LimitSkipWidth(steps);
     PickWithStoredCounters(state, 100000);
     host::Pcg32::LimitSkipWidth(32);
-    state.counters["skip_width"] = steps;
+    state.counters["vector_width"] = steps;
 }
 
 // The pick walked over the store as it is defined, one counter lookup per question of the
@@ -503,7 +503,7 @@ void BM_ScanningPickStoredCounters100k(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanningPickStoredCounters100k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PickStoredCounters100k)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PickStoredCounters100kSkipWidth)->Arg(16)->Arg(8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PickStoredCounters100kSkipWidth)->Arg(16)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void BM_PickStoredCounters100PerDifficulty(benchmark::State& state) {
     PickWithStoredCounters(state, 1500);

@@ -178,7 +178,8 @@ uint32_t Pcg32::Bounded(uint32_t bound) {
 void Pcg32::DiscardBounded(uint32_t bound, uint32_t count) {
     // The states k steps ahead of s are s * a^k + c_k, each one multiply from s, so the
     // outputs of a block do not wait on each other.
-    constexpr int kBlock = 8;
+    // Sixteen independent states a block keep the multiplier busy without vector registers.
+    constexpr int kBlock = 16;
     constexpr int kSteps = 33;  // a^k and c_k up to the widest block's step
     uint64_t mul[kSteps];
     uint64_t add[kSteps];

@@ -23,8 +23,9 @@ class Pcg32 {
     // processor has AVX-512, sixteen where it has AVX2, eight otherwise: only a block holding
     // a draw that Bounded might refuse is drawn one by one.
     void DiscardBounded(uint32_t bound, uint32_t count);
-    // The most steps DiscardBounded takes at once (32, 16 or 8; at most what the processor
-    // allows), so tests and benchmarks can check and time every path on one machine.
+    // The widest vector path DiscardBounded may take (32: AVX-512, 16: AVX2, 0: none, the
+    // plain path; at most what the processor allows), so tests and benchmarks can check and
+    // time every path on one machine.
     static void LimitSkipWidth(uint32_t steps);
 
  private:

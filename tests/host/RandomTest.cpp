@@ -85,7 +85,7 @@ TEST(Pcg32, DiscardBoundedLeavesTheStreamWhereBoundedDoes) {
         {3000000000u, 2050},
         {4294967295u, 1000},
     };
-    for (uint32_t width : {32u, 16u, 8u}) {
+    for (uint32_t width : {32u, 16u, 0u}) {
         host::Pcg32::LimitSkipWidth(width);
         for (auto [bound, count] : cases) {
             for (uint64_t seed : {1u, 2u, 77u}) {
