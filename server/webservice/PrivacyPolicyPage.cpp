@@ -37,10 +37,10 @@ constexpr const char* kHead = R"(<!DOCTYPE html>
 server keep about you, why, for how long, and how to have it deleted.</p>
 
 <h2>The short version</h2>
-<p>The game plays fully offline. It sends something to its server only when you report a
-question, suggest one, sign in to the games service, or share your rating. We do not sell data,
-we do not build advertising profiles on our server, and we keep each thing only as long as it
-has a use.</p>
+<p>The game plays fully offline. It sends anything about you to its server only when you report
+a question, suggest one, sign in to the games service, or share your rating. We do not sell
+data, we do not build advertising profiles on our server, and we keep each thing only as long
+as it has a use.</p>
 
 <h2>What is kept, why, and for how long</h2>
 <table>
@@ -68,8 +68,8 @@ the day of your last upload. Your wallet and your player id are never shown in t
 name and avatar, backed-up totals and duel statistics, and the games-service sign-in.</td>
 <td>For the cloud backup of your totals, the weekly duel leaderboard, achievements and
 leaderboards.</td>
-<td>Until you ask us to delete them. A sign-in session expires after 30 days of not being
-used again; only a one-way hash of its token is stored.</td></tr>
+<td>Until you ask us to delete them. A sign-in session ends 30 days after it began; only a
+one-way hash of its token is stored.</td></tr>
 <tr><td><b>Push ids</b>: the id your device's push service gives the game, and the reminders
 scheduled for it.</td>
 <td>To send the reminders you agreed to (daily reward, bonus spins).</td>
