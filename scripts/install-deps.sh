@@ -11,7 +11,7 @@ packages=(
   libsodium-dev libzip-dev zipcmp zipmerge ziptool espeak-ng libespeak-ng-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev libssl-dev
   fonts-lato xvfb xauth librsvg2-bin desktop-file-utils appstream
-  clang-format clang-tidy clang-14 libclang-rt-14-dev
+  clang-format clang-tidy clang-14 libclang-rt-14-dev chromium
 )
 # The machine may already carry its own Node.js with npm; only add Debian's when npm is absent.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
@@ -40,4 +40,16 @@ if [ ! -f "$mont/600SemiBold/Montserrat_600SemiBold.ttf" ]; then
   (cd "$fonts" && npm install --no-audit --no-fund --silent --prefix . @expo-google-fonts/montserrat@0.4.2 >/dev/null)
 else
   echo "[install] Montserrat present"
+fi
+
+# The browser tests drive Debian's chromium with puppeteer-core, kept in the tests' own folder;
+# puppeteer never downloads a browser of its own.
+web="$here/tests/web"
+if [ ! -f "$web/node_modules/puppeteer-core/package.json" ] ||
+   ! grep -q '"version": "24.43.1"' "$web/node_modules/puppeteer-core/package.json"; then
+  echo "[install] fetching puppeteer-core from npm"
+  (cd "$web" && PUPPETEER_SKIP_DOWNLOAD=1 npm install --no-audit --no-fund --silent --prefix . \
+     --no-save puppeteer-core@24.43.1 >/dev/null)
+else
+  echo "[install] puppeteer-core present"
 fi

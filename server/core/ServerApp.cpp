@@ -4,12 +4,16 @@
 
 #include "core/HealthRoutes.h"
 #include "core/Sessions.h"
+#include "moderation/ModerationRoutes.h"
+#include "webservice/WebServiceRoutes.h"
 
 namespace server {
 
 std::vector<std::unique_ptr<ServiceModule>> ServerApp::AllModules(const ServerSettings&) {
     std::vector<std::unique_ptr<ServiceModule>> modules;
     modules.push_back(std::make_unique<HealthRoutes>());
+    modules.push_back(std::make_unique<WebServiceRoutes>());
+    modules.push_back(std::make_unique<ModerationRoutes>());
     return modules;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "host/games_service.h"
 #include "host/host.h"
 #include "host/log.h"
 #include "host/prefs.h"
@@ -187,8 +188,11 @@ void MainAnalytics::SetPlayerData(const std::string& playerId, const std::string
     host::Form form{{"playerId", playerId},      {"nickname", nickname},
                     {"xp", std::move(xp)},       {"wonMoney", std::move(wonMoney)},
                     {"money", std::move(money)}, {"level", std::to_string(level)}};
+    // The service takes a rating only from the games-service session of the player it names.
+    std::string token = GetHost().gamesService ? GetHost().gamesService->SessionToken() : "";
     // The rating service reads a declared body length; it does not take chunked bodies.
-    Send(Outcome::RatingUpload, setPlayerDataURL, std::move(form), true, false);
+    Send(Outcome::RatingUpload, setPlayerDataURL, std::move(form), true, false, {}, {},
+         std::move(token));
 }
 
 void MainAnalytics::GetPlayerData(const std::string& playerId) {
@@ -214,17 +218,22 @@ void MainAnalytics::GetData() {
 
 void MainAnalytics::Send(Outcome outcome, std::string url, host::Form form, bool post,
                          std::optional<bool> chunked, std::string scoresType,
-                         std::function<void(bool reached)> done) {
+                         std::function<void(bool reached)> done, std::string bearer) {
     StartCoroutine(Exchange(outcome, std::move(url), std::move(form), post, chunked,
-                            std::move(scoresType), std::move(done)));
+                            std::move(scoresType), std::move(done), std::move(bearer)));
 }
 
 host::Routine MainAnalytics::Exchange(Outcome outcome, std::string url, host::Form form, bool post,
                                       std::optional<bool> chunked, std::string scoresType,
-                                      std::function<void(bool reached)> done) {
+                                      std::function<void(bool reached)> done, std::string bearer) {
     host::Http& http = *GetHost().http;
     host::RequestPtr request;
-    if (!post)
+    if (post && !bearer.empty()) {
+        request = host::MakeFormPost(url, form, chunked.value_or(true));
+        request->headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"},
+                            {"Authorization", "Bearer " + bearer}};
+        request = http.Send(request);
+    } else if (!post)
         request = http.Get(url);
     else if (chunked)
         request = http.Post(url, form, *chunked);

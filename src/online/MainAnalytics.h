@@ -87,12 +87,13 @@ class MainAnalytics : public host::Component {
     bool CanSend(const std::string& url, std::string_view what) const;
     // `chunked` unset leaves the transfer mode at the transport's default.
     // `done`, when set, is told whether the request reached the service.
+    // `bearer`, when set, goes as "Authorization: Bearer <bearer>" (never logged).
     void Send(Outcome outcome, std::string url, host::Form form, bool post,
               std::optional<bool> chunked, std::string scoresType = {},
-              std::function<void(bool reached)> done = {});
+              std::function<void(bool reached)> done = {}, std::string bearer = {});
     host::Routine Exchange(Outcome outcome, std::string url, host::Form form, bool post,
                            std::optional<bool> chunked, std::string scoresType,
-                           std::function<void(bool reached)> done);
+                           std::function<void(bool reached)> done, std::string bearer);
     static void HandleOutcome(Outcome outcome, const host::WebRequest& request,
                               const std::string& scoresType);
 
