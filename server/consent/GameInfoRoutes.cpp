@@ -52,7 +52,7 @@ void SendJson(httplib::Response& res, const nlohmann::json& body) {
 }  // namespace
 
 std::string GameInfoRoutes::VersionListPath(const ServerSettings& settings) {
-    const std::string configured = settings.GetString("versions.file");
+    std::string configured = settings.GetString("versions.file");
     if (!configured.empty()) return configured;
     return (std::filesystem::path(settings.DataDir()) / "versions.json").string();
 }

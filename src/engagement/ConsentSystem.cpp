@@ -109,8 +109,11 @@ void ConsentSystem::RegisterActions(host::Engine& engine) {
         {"ConsentSystem.OpenCrashReportPolicy", &ConsentSystem::OpenCrashReportPolicy},
         {"ConsentSystem.OpenNewVersionLink", &ConsentSystem::OpenNewVersionLink},
     };
-    for (auto [name, op] : ops)
-        engine.RegisterAction(name, [this, op](const std::vector<std::string>&) { (this->*op)(); });
+    for (const auto& entry : ops) {
+        auto op = entry.second;
+        engine.RegisterAction(entry.first,
+                              [this, op](const std::vector<std::string>&) { (this->*op)(); });
+    }
 }
 
 void ConsentSystem::CheckLocale() {
@@ -173,7 +176,7 @@ host::Routine ConsentSystem::CheckForNewVersion() {
     co_await host::WaitUntil{[r = request.get()] { return r->isDone; }};
     pending_.reset();
     if (request->isNetworkError || request->isHttpError) {
-        host::Log::Warning(kTag, "Server error: " + request->error);
+        host::Log::Info(kTag, "Server error: " + request->error);
         CheckConsent();
         co_return;
     }
@@ -239,7 +242,7 @@ host::Routine ConsentSystem::CheckCountry() {
         if (!answer.is_object() || member == answer.end() || !member->is_boolean()) {
             const std::string error =
                 !request->error.empty() ? request->error : "the location answer is unreadable";
-            host::Log::Warning(kTag, "ERROR: " + error);
+            host::Log::Info(kTag, "ERROR: " + error);
             ShowWindow(consentWindow, true, consentWindowShown_);
             co_return;
         }
