@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "consent/GameInfoRoutes.h"
 #include "core/HealthRoutes.h"
 #include "core/Sessions.h"
 #include "moderation/ModerationRoutes.h"
@@ -14,6 +15,7 @@ std::vector<std::unique_ptr<ServiceModule>> ServerApp::AllModules(const ServerSe
     modules.push_back(std::make_unique<HealthRoutes>());
     modules.push_back(std::make_unique<WebServiceRoutes>());
     modules.push_back(std::make_unique<ModerationRoutes>());
+    modules.push_back(std::make_unique<GameInfoRoutes>());
     return modules;
 }
 

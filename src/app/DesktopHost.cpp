@@ -127,6 +127,11 @@ DesktopHost::DesktopHost(const Options& options) : parts_(std::make_unique<Parts
     }
     settings_.ApplyEnvironment();
     for (auto& [k, v] : options.settings) settings_.Set(k, v);
+    // Tests and tools drive the game through the console from fresh data folders; they start
+    // as a player outside the consent area would, unless a run names the answer (empty: ask
+    // the location endpoint, as a player's game does).
+    if ((options.control || !options.script.empty()) && !settings_.Has("consent.locationAnswer"))
+        settings_.Set("consent.locationAnswer", "outside");
 
     // Packages are read from the first data folder (the build's generated data, or the install).
     p.baseResources = std::make_unique<desktop::DesktopResources>(folders, folders.front());

@@ -99,9 +99,16 @@ host::Element* AddScreen(host::Scene& scene, const host::AnimatorLibrary& animat
 
 void BuildLoading(host::Scene& scene, const host::AnimatorLibrary& animators) {
     auto& consent = scene.Add<ConsentSystem>("ConsentSystem");
-    if (!LoadLayout(scene, animators, "loading")) return;
-    host::Binder bind(scene.Root(), "loading");
+    host::Element* root = LoadLayout(scene, animators, "loading");
+    if (!root) return;
+    host::Binder bind(*root, "loading");
     consent.loadingText = bind.Bind<host::Label>("loadingText");
+    consent.consentWindow = bind.BindAnimator("consentWindow");
+    consent.consentWindow2 = bind.BindAnimator("consentWindow2");
+    consent.newVersionWindow = bind.BindAnimator("newVersionWindow");
+    consent.windowsRoot = root;
+    consent.RegisterActions(scene.GetEngine());
+    bind.BindActions(scene.GetEngine());
     bind.Report();
 }
 

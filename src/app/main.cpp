@@ -13,11 +13,13 @@
 #include "app/DesktopHost.h"
 #include "app/Options.h"
 #include "app/Scenes.h"
+#include "engagement/ConsentSystem.h"
 #include "host/animator.h"
 #include "host/engine.h"
 #include "host/frame_loop.h"
 #include "host/log.h"
 #include "host/resources.h"
+#include "host/scene.h"
 
 namespace {
 
@@ -41,6 +43,22 @@ int Finish(std::unique_ptr<DesktopHost> desktop, int argc, char** argv, bool res
     ::execv("/proc/self/exe", raw.data());
     std::cerr << "velquor: cannot start again on the edition " << next << "\n";
     return 1;
+}
+
+// The console's first command meets the loading screen settled: either the game scene is
+// loading, or a window waits for the player. The screen's requests are real ones, so this
+// waits in real time, no longer than the transport's own time-outs would.
+void SettleLoadingScreen(host::Engine& engine) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(35);
+    for (;;) {
+        host::Scene* scene = engine.CurrentScene();
+        auto* consent = scene && scene->Name() == "loading"
+                            ? dynamic_cast<ConsentSystem*>(engine.FindComponent("ConsentSystem"))
+                            : nullptr;
+        if (!consent || !consent->Waiting() || std::chrono::steady_clock::now() > giveUp) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!engine.Frame()) return;
+    }
 }
 
 }  // namespace
@@ -89,6 +107,7 @@ int main(int argc, char** argv) {
         AutomationConsole automation(host, desktop.VirtualClock(),
                                      [&desktop](bool on) { desktop.SetOnline(on); });
         engine.Frame();
+        SettleLoadingScreen(engine);
         if (!options.script.empty()) {
             std::ifstream in(options.script);
             if (!in) {

@@ -67,5 +67,7 @@ TEST(Install, TheInstalledGameRunsFromAnywhereAndDesktopsFindIt) {
     EXPECT_NE(out.find("\"component\":\"QuestionsHolder\""), std::string::npos) << out;
     const std::string log = e2e::ReadText(err);
     EXPECT_NE(log.find("share/velquor/data"), std::string::npos) << "it read the installed data";
-    EXPECT_EQ(log.find("error:"), std::string::npos) << log;
+    // No line at the error level (a warning may quote a server's "Server error:").
+    EXPECT_EQ(log.rfind("error:", 0), std::string::npos) << log;
+    EXPECT_EQ(log.find("\nerror:"), std::string::npos) << log;
 }
