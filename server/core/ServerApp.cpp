@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "backend/BackendRoutes.h"
 #include "core/HealthRoutes.h"
 #include "core/Sessions.h"
 
@@ -10,6 +11,7 @@ namespace server {
 std::vector<std::unique_ptr<ServiceModule>> ServerApp::AllModules(const ServerSettings&) {
     std::vector<std::unique_ptr<ServiceModule>> modules;
     modules.push_back(std::make_unique<HealthRoutes>());
+    modules.push_back(std::make_unique<BackendRoutes>());
     return modules;
 }
 
