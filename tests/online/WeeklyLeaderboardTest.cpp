@@ -3,7 +3,11 @@
 // the minute between loads, and Escape.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,7 +15,10 @@
 #include "online/CloudProfileSingleton.h"
 #include "online/LeaderboardUi.h"
 #include "online/LeaderboardsGP.h"
+#include "platform/desktop/SdlScreen.h"
 #include "platform/testing/FakePlayerBackend.h"
+#include "support/PictureEditions.h"
+#include "support/TextsFit.h"
 
 namespace {
 
@@ -168,6 +175,51 @@ TEST(WeeklyLeaderboard, AFailedRequestKeepsTheLoadingSignAndIsLoggedOnce) {
     for (const auto& line : host::Log::Recent(100))
         logged += line.find("board closed") != std::string::npos;
     EXPECT_EQ(logged, 2) << "the top and the around-player request, once each";
+}
+
+namespace fs = std::filesystem;
+
+// The window as a player sees it, with the longest names the backend takes in a plain
+// alphabet, in every edition: every text fits, and the pictures of a few are kept with
+// VELQUOR_WEEKLY_SHOTS=folder.
+TEST(WeeklyLeaderboardPictures, TheWindowIsDrawnAndItsTextsFitInEveryEdition) {
+    desktop::SdlScreenOptions o;
+    o.headless = true;
+    o.width = 720;
+    o.height = 1280;
+    o.dataFolders = {VELQUOR_GEN_DATA_DIR, VELQUOR_SOURCE_DATA_DIR};
+    desktop::SdlScreen screen(o);
+    const char* keep = std::getenv("VELQUOR_WEEKLY_SHOTS");
+    const fs::path dir =
+        keep ? fs::path(keep)
+             : fs::temp_directory_path() / ("velquor_weeklyshots_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::set<std::string> shot = {"EN", "RU", "GR", "VIE"};
+    for (const std::string& edition : test_support::PictureEditions()) {
+        SCOPED_TRACE(edition);
+        Weekly w(8);
+        w.m.Edition(edition);
+        w.m.t.prefs->SetInt("weeklyDuelPlace", 11);
+        auto& backend = *w.m.t.playerBackend;
+        backend.SetLeaderboard(
+            "duelwins", std::nullopt,
+            Board(42, {Entry("L", "Alexandrina Konstantinova", 1234, 0, "110")}));
+        backend.SetLeaderboard("duelwins", 41, Board(41, {Entry("W", "Player89999999", 99, 0)}));
+        host::LeaderboardResult around = AroundAt(8);
+        for (auto& e : around.entries)
+            if (e.playerId != "FAKE1")
+                e.displayName = "Maximilian Oberhausener" + e.displayName.substr(5, 2);
+        backend.SetLeaderboardAroundPlayer("duelwins", around);
+        w.Open();
+        ASSERT_FALSE(w.ui->loading);
+        test_support::ExpectTextsFit(screen, w.m.t.CurrentScene()->Root(), edition);
+        if (!shot.count(edition)) continue;
+        ASSERT_TRUE(screen.Render(w.m.t.CurrentScene()->Root(), true));
+        const fs::path file = dir / ("weekly_" + edition + ".png");
+        ASSERT_TRUE(screen.SaveScreenshot(file.string()));
+        EXPECT_GT(fs::file_size(file), 10'000u) << file;
+    }
+    if (!keep) fs::remove_all(dir);
 }
 
 }  // namespace
