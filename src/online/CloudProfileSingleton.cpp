@@ -236,7 +236,6 @@ bool CloudProfileSingleton::RestoreUserData(const host::UserData& data) {
         if (experienceRestored) experienceRestored();
         if (showLevel) showLevel();
     }
-    if (bankRestored || levelRestored) menuUiScr->LoadLangValue();
     return uploadNeeded;
 }
 
