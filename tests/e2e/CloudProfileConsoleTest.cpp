@@ -187,6 +187,8 @@ TEST_F(CloudConsole, TwoGamesMeetOnTheWeeklyBoardAndSeeTheirPlacesChange) {
     ASSERT_TRUE(atA.SetStatistic("duelwins", 35));  // below rival 6 (40): place 8
     ASSERT_TRUE(atB.SetStatistic("duelwins", 15));
 
+    // The window's minute between loads passes on the game's clock, set outright.
+    EXPECT_TRUE((*a)("time set 2027-01-05T10:00:00Z")["ok"]);
     json ui = OpenWeekly(*a);
     EXPECT_EQ(ui["topName"], "1. Rival0");
     const json* mine = MyRow(ui);
@@ -209,7 +211,7 @@ TEST_F(CloudConsole, TwoGamesMeetOnTheWeeklyBoardAndSeeTheirPlacesChange) {
 
     // A climbs to fifth: the window, reloaded after its minute, shows +3; then back to 8th.
     ASSERT_TRUE(atA.SetStatistic("duelwins", 65));
-    (*a)("advance 61");
+    EXPECT_TRUE((*a)("time set 2027-01-05T10:01:05Z")["ok"]);
     ui = OpenWeekly(*a);
     mine = MyRow(ui);
     ASSERT_NE(mine, nullptr) << ui;
@@ -218,7 +220,7 @@ TEST_F(CloudConsole, TwoGamesMeetOnTheWeeklyBoardAndSeeTheirPlacesChange) {
     CloseWeekly(*a);
 
     ASSERT_TRUE(atA.SetStatistic("duelwins", 35));
-    (*a)("advance 61");
+    EXPECT_TRUE((*a)("time set 2027-01-05T10:02:10Z")["ok"]);
     ui = OpenWeekly(*a);
     mine = MyRow(ui);
     ASSERT_NE(mine, nullptr) << ui;
