@@ -213,13 +213,13 @@ bool CloudProfileSingleton::RestoreUserData(const host::UserData& data) {
     {
         int64_t backed = 0;
         const int32_t local = prefs.GetInt(kDuelWinsStore, 0);
-        if (!remote(kDuelWinsKey, backed) || backed < INT32_MIN || backed > INT32_MAX) {
-            uploadNeeded = true;
-        } else if (backed > local) {
+        const bool usable =
+            remote(kDuelWinsKey, backed) && backed >= INT32_MIN && backed <= INT32_MAX;
+        if (usable && backed > local) {
             restoredDuelWins = static_cast<int32_t>(backed);
             prefs.SetInt(kDuelWinsStore, restoredDuelWins);
             duelsRestored = true;
-        } else if (backed < local) {
+        } else if (!usable || backed < local) {
             uploadNeeded = true;
         }
     }
