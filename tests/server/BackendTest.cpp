@@ -262,6 +262,39 @@ TEST_P(Backend, MalformedRequestsAreRefusedAndStoreNothing) {
         << "no refused login made an account";
 }
 
+// The caps count what a player already holds: a call that would pass them is refused whole,
+// its keys and statistics stored nowhere, and what was held stays.
+TEST_P(Backend, CapsCountWhatIsHeldAndARefusedCallStoresNoneOfIt) {
+    ASSERT_TRUE(server.Running()) << server.ErrorLog();
+    client.LogIn("device-C");
+    json sixty = json::object();
+    for (int i = 0; i < 60; ++i) sixty["k" + std::to_string(i)] = "v";
+    ASSERT_EQ(client.Call("/backend/user-data/update", {{"data", sixty}}).status, 200);
+    json five = {{"k0", "changed"}, {"n1", "x"}, {"n2", "x"},
+                 {"n3", "x"},       {"n4", "x"}, {"n5", "x"}};
+    EXPECT_EQ(client.Call("/backend/user-data/update", {{"data", five}}).status, 400);
+    json held = client.Call("/backend/user-data/get", json::object()).body["data"];
+    EXPECT_EQ(held, sixty);
+    // Rewriting held keys and adding up to the cap is fine.
+    json four = {{"k0", "changed"}, {"n1", "x"}, {"n2", "x"}, {"n3", "x"}, {"n4", "x"}};
+    EXPECT_EQ(client.Call("/backend/user-data/update", {{"data", four}}).status, 200);
+    EXPECT_EQ(client.Call("/backend/user-data/get", json::object()).body["data"].size(), 64u);
+
+    json thirty = json::array();
+    for (int i = 0; i < 30; ++i)
+        thirty.push_back({{"name", "s" + std::to_string(i)}, {"value", i}});
+    ASSERT_EQ(client.Call("/backend/statistics/update", {{"statistics", thirty}}).status, 200);
+    json more = {{{"name", "s0"}, {"value", 99}},
+                 {{"name", "t1"}, {"value", 1}},
+                 {{"name", "t2"}, {"value", 1}},
+                 {{"name", "t3"}, {"value", 1}}};
+    EXPECT_EQ(client.Call("/backend/statistics/update", {{"statistics", more}}).status, 400);
+    json stats = client.Call("/backend/statistics/get", json::object()).body["statistics"];
+    ASSERT_EQ(stats.size(), 30u);
+    for (const auto& s : stats)
+        if (s["name"] == "s0") EXPECT_EQ(s["value"], 0);
+}
+
 // A token names one player: nothing in a request can reach another player's data.
 TEST_P(Backend, OnePlayersTokenNeverReachesAnothersData) {
     ASSERT_TRUE(server.Running()) << server.ErrorLog();
