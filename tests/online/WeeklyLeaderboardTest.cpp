@@ -177,6 +177,13 @@ TEST(WeeklyLeaderboard, AFailedRequestKeepsTheLoadingSignAndIsLoggedOnce) {
     EXPECT_EQ(logged, 2) << "the top and the around-player request, once each";
 }
 
+TEST(WeeklyLeaderboard, TheWindowShowsTheBackendIdOfTheLastLogin) {
+    MenuScene m([](testing::TestHost& t) { t.prefs->SetString("norvelid", "7F3A21C09B"); });
+    auto* id = m.t.CurrentScene()->Root().FindAs<host::Label>("idText");
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(id->Text(), "7F3A21C09B");
+}
+
 namespace fs = std::filesystem;
 
 // The window as a player sees it, with the longest names the backend takes in a plain
