@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "consent/GameInfoRoutes.h"
+#include "backend/BackendRoutes.h"
 #include "core/HealthRoutes.h"
 #include "core/Sessions.h"
 #include "moderation/ModerationRoutes.h"
@@ -16,6 +17,7 @@ std::vector<std::unique_ptr<ServiceModule>> ServerApp::AllModules(const ServerSe
     modules.push_back(std::make_unique<WebServiceRoutes>());
     modules.push_back(std::make_unique<ModerationRoutes>());
     modules.push_back(std::make_unique<GameInfoRoutes>());
+    modules.push_back(std::make_unique<BackendRoutes>());
     return modules;
 }
 

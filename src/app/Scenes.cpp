@@ -34,7 +34,9 @@
 #include "menu/MenuUI.h"
 #include "menu/StoreNotice.h"
 #include "online/CloudProfileSingleton.h"
+#include "online/LeaderboardUi.h"
 #include "online/LeaderboardsGP.h"
+#include "online/LoadCloudProfileId.h"
 #include "online/MainAnalytics.h"
 #include "progression/AvatarHolder.h"
 #include "progression/AvatarsGridAdapter.h"
@@ -223,6 +225,8 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     auto& rewards = scene.Add<AdRewardLinks>("AdRewardLinks", *p.logic, *p.menu);
     p.storeNotice = &scene.Add<StoreNotice>("StoreNotice");
     auto& achievements = scene.Add<AchievementsWindow>("AchievementsWindow");
+    auto& weekly = scene.Add<LeaderboardUi>("LeaderboardUi");
+    auto& cloudId = scene.Add<LoadCloudProfileId>("LoadCloudProfileId");
     auto& back = scene.Add<BackAndQuit>("BackAndQuit");
     auto& daily = scene.Add<DailyRewardSingleton>("DailyRewardSingleton");
     // Last, so that its start restyles every screen the others have drawn.
@@ -289,6 +293,15 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     p.wheel->showHighscore = [&menu] { menu.ShowHighscore(); };
     p.wheel->RegisterActions(engine);
     p.wheel->checkReward = [&producer] { producer.CheckReward(); };
+    // The cloud profile's restore reaches the statistics and the menu's labels; its weekly
+    // leaderboard window shows the avatars' pictures.
+    cloud.leaderboardUI = &weekly;
+    weekly.cloud = &cloud;
+    weekly.avatarPicture = [](int avatarNo) { return AvatarHolder::GetAvatar(avatarNo); };
+    cloud.duelWinsRestored = [&stats](int32_t wins) { stats.numberOfMultiplayerWon = wins; };
+    cloud.experienceRestored = [&stats] { stats.LoadCurLevel(); };
+    cloud.showHighscore = [&menu] { menu.ShowHighscore(); };
+    cloud.showLevel = [&menu] { menu.ShowLevel(); };
     p.skins->useGameStyles = [&gameUi](SkinsControl::StyleBlocks blocks) {
         gameUi.UseStyles(std::move(blocks));
     };
@@ -309,6 +322,7 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
         p.menu->RegisterActions(engine);
         p.ui->RegisterActions(engine);
         achievements.RegisterActions(engine);
+        weekly.RegisterActions(engine);
         back.RegisterActions(engine);
         return p;
     }
@@ -317,6 +331,7 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     // built later: their operations are there before the first button is bound.
     p.ui->ConnectStats(*p.stats, engine);
     achievements.RegisterActions(engine);
+    weekly.RegisterActions(engine);
     back.RegisterActions(engine);
     p.menuRoot = AddScreen(scene, *animators, "menu", *p.menu);
     if (!p.menuRoot) return p;
@@ -340,6 +355,8 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
         AddScreen(scene, *animators, "roulette", *p.wheel);
     }
     AddScreen(scene, *animators, "achievements", achievements);
+    if (host::Element* board = AddScreen(scene, *animators, "leaderboard", weekly))
+        cloudId.idText = board->FindAs<host::Label>("idText");
     AddScreen(scene, *animators, "avatar_shop", avatarShop);
     AddPromotionScreens(scene, *animators, p);
     AddScreen(scene, *animators, "confirm", back);

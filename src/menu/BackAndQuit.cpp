@@ -26,6 +26,7 @@ constexpr WindowClose kWindows[] = {
     {"leaveGameWindow", "BackAndQuit.Cancel"},
     {"quitWindow", "BackAndQuit.Cancel"},
     {"achievementsWindow", "AchievementsWindow.Show(false)"},
+    {"weeklyLeaderboardWindow", "LeaderboardUi.ShowLeaderboard(false)"},
     {"avatarsShop", "AvatarHolder.ShowAvatarsSHop(false)"},
     {"levelAlert", "GameStats.ShowLevelAlertWindow(false)"},
     {"statsWindow", "GameStats.ShowStatsWindow(false)"},

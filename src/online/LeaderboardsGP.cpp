@@ -8,6 +8,7 @@
 #include "host/prefs.h"
 #include "host/settings.h"
 #include "online/CloudProfileSingleton.h"
+#include "online/LeaderboardUi.h"
 
 LeaderboardsGP* LeaderboardsGP::_instance = nullptr;
 
@@ -116,12 +117,13 @@ void LeaderboardsGP::ShowOriginalLeaderBoard() { ShowOne(leaderboardOriginal); }
 void LeaderboardsGP::ShowTimeBasedLeaderBoard() { ShowOne(leaderboardTimeBased); }
 
 void LeaderboardsGP::ShowMpLeaderBoard() {
-    const CloudProfileSingleton* profile = CloudProfileSingleton::_instance;
+    CloudProfileSingleton* profile = CloudProfileSingleton::_instance;
     if (!profile || profile->localPlayerId.empty()) {
         ShowGCAlert();
         return;
     }
     mpLeaderboardWindowShown = true;
+    if (profile->leaderboardUI) profile->leaderboardUI->ShowLeaderboard(true);
 }
 
 void LeaderboardsGP::ShowGCAlert() { gcAlertShown = true; }

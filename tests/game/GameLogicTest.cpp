@@ -249,6 +249,8 @@ TEST(GameLogicEnds, ScoresAreReportedPerModeAndTheProfileIsBackedUp) {
         GameScene g;
         g.t.gamesService->SetSignedIn(true);
         g.profile->localPlayerId = "player-1";
+        // The start's login of a new account has uploaded its zeros already.
+        const size_t before = g.t.playerBackend->userDataUpdates.size();
         g.t.securePrefs->SetString("newHighscore", "4005000");
         g.logic->SetGameMode(tc.mode);
         g.logic->SaveHighscore(1000);
@@ -257,8 +259,8 @@ TEST(GameLogicEnds, ScoresAreReportedPerModeAndTheProfileIsBackedUp) {
         for (const auto& r : g.t.gamesService->scoreReports)
             got.emplace_back(r.leaderboardId, r.score);
         EXPECT_EQ(got, tc.reports);
-        ASSERT_EQ(g.t.playerBackend->userDataUpdates.size(), 1u);
-        const host::UserData& data = g.t.playerBackend->userDataUpdates[0];
+        ASSERT_EQ(g.t.playerBackend->userDataUpdates.size(), before + 1);
+        const host::UserData& data = g.t.playerBackend->userDataUpdates.back();
         EXPECT_EQ(data.at("moneywon"), std::string(tc.mode) == "daily" ? "4005000" : "4006000");
         EXPECT_EQ(data.at("dailychallengemoney"), std::string(tc.mode) == "daily" ? "1000" : "0");
         EXPECT_EQ(data.at("experience"), "25");

@@ -137,11 +137,8 @@ void HttpPlayerBackend::Poll() {
         }
     }
     for (auto& fn : ready) fn();
-    for (auto& f : finished) {
-        Answer a = Read(*f.request);
-        if (!a.success) host::Log::Warning(kTag, f.path + ": " + a.error);
-        f.then(a);
-    }
+    // A failure is logged by whoever asked, once, with what it meant to the game.
+    for (auto& f : finished) f.then(Read(*f.request));
 }
 
 void HttpPlayerBackend::Login(const char* member, const std::string& id, bool createAccount,
@@ -165,7 +162,6 @@ void HttpPlayerBackend::Login(const char* member, const std::string& id, bool cr
             if (playerId.empty() || token.empty()) {
                 r.success = false;
                 r.error = "the backend's login answer has no playerId or sessionToken";
-                host::Log::Warning(kTag, r.error);
             } else {
                 auto created = a.body.find("newlyCreated");
                 r.playerId = playerId;
