@@ -35,6 +35,7 @@ free_port() {
     python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
+# Starts the cluster and sets pg_dir and pg_address in this shell.
 start() {
     if [ -z "$bin" ] || [ ! -x "$bin/initdb" ]; then
         echo "[postgres] no PostgreSQL server binaries (install the postgresql package)" >&2
@@ -48,8 +49,11 @@ start() {
             return 1
         fi
     fi
-    local dir
-    dir="$(mktemp -d "${TMPDIR:-/tmp}/velquor-pg.XXXXXX")"
+    local base="${TMPDIR:-/tmp}"
+    # The cluster's owner must reach its folder: root's own TMPDIR may be closed to it.
+    if [ "$(id -u)" -eq 0 ] && ! runuser -u "$pg_user" -- test -x "$base"; then base=/tmp; fi
+    pg_dir="$(mktemp -d "$base/velquor-pg.XXXXXX")"
+    local dir="$pg_dir"
     touch "$dir/$marker"
     [ "$(id -u)" -eq 0 ] && chown "$pg_user" "$dir"
     if ! owner_run "$bin/initdb" -D "$dir/data" --username=velquor --auth=trust \
@@ -57,6 +61,7 @@ start() {
         echo "[postgres] initdb failed:" >&2
         cat "$dir/initdb.log" >&2
         rm -rf "$dir"
+        pg_dir=""
         return 1
     fi
     printf 'host all all 127.0.0.1/32 trust\n' | owner_run tee "$dir/data/pg_hba.conf" >/dev/null
@@ -76,11 +81,11 @@ start() {
         echo "[postgres] the server did not start:" >&2
         tail -n 20 "$dir/server.log" >&2 || true
         rm -rf "$dir"
+        pg_dir=""
         return 1
     fi
+    pg_address="postgresql://velquor@127.0.0.1:$port/postgres"
     echo "[postgres] running on 127.0.0.1:$port in $dir" >&2
-    echo "export VELQUOR_TEST_POSTGRES=postgresql://velquor@127.0.0.1:$port/postgres"
-    echo "export VELQUOR_PG_DIR=$dir"
 }
 
 stop() {
@@ -99,16 +104,21 @@ stop() {
 }
 
 case "${1:-}" in
-    start) start ;;
+    start)
+        start
+        echo "export VELQUOR_TEST_POSTGRES=$pg_address"
+        echo "export VELQUOR_PG_DIR=$pg_dir"
+        ;;
     stop) stop "${2:-}" ;;
     run)
         shift
         [ $# -gt 0 ] || { echo "usage: scripts/postgres.sh run CMD [ARG...]" >&2; exit 2; }
-        started="$(start)"
-        eval "$started"
-        trap 'stop "$VELQUOR_PG_DIR"' EXIT
+        # The traps come first, so a signal while the cluster starts still removes it.
+        pg_dir=""
+        trap '[ -z "$pg_dir" ] || stop "$pg_dir"' EXIT
         trap 'exit 130' INT TERM
-        "$@"
+        start
+        VELQUOR_TEST_POSTGRES="$pg_address" "$@"
         ;;
     *)
         echo "usage: scripts/postgres.sh start | stop DIR | run CMD [ARG...]" >&2

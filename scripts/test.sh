@@ -18,11 +18,7 @@ cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$jobs"
 # Headless: no display, no sound card.
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-pg="$(bash "$here/scripts/postgres.sh" start)"
-eval "$pg"
-trap 'bash "$here/scripts/postgres.sh" stop "$VELQUOR_PG_DIR"' EXIT
-trap 'exit 130' INT TERM
-ctest --preset "$preset" -j "$jobs"
+bash "$here/scripts/postgres.sh" run ctest --preset "$preset" -j "$jobs"
 # Kills of the real game around the stores' file events and at random (scripts/crash-test.sh).
 if [ "$preset" = debug ]; then bash "$here/scripts/crash-test.sh" --kills "${CRASH_KILLS:-60}"; fi
 # Every shipped edition's content: the packages and dictionaries, then the content rules
