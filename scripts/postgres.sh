@@ -25,7 +25,8 @@ marker=".velquor-throwaway-postgres"
 
 owner_run() {
     if [ "$(id -u)" -eq 0 ]; then
-        runuser -u "$pg_user" -- "$@"
+        # From a folder the owner can enter: root's working folder may be closed to it.
+        (cd / && runuser -u "$pg_user" -- "$@")
     else
         "$@"
     fi
@@ -95,6 +96,7 @@ stop() {
         echo "[postgres] $dir is not a throwaway cluster of this script" >&2
         return 1
     fi
+    dir="$(cd "$dir" && pwd)"
     pg_user="$(stat -c %U "$dir")"
     if [ -f "$dir/data/postmaster.pid" ]; then
         owner_run "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 ||
