@@ -28,6 +28,10 @@ for bin in "$BUILD"/bench/bench_*; do
     if [ "$name" = bench_long_session_bench ] && [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
         run=(xvfb-run -a -s "-screen 0 1280x1024x24")
     fi
+    # The server's load is measured on PostgreSQL too: a throwaway one for this run alone.
+    if [ "$name" = bench_server_load_bench ]; then
+        run=(bash scripts/postgres.sh run)
+    fi
     # A benchmark that fails to run is a miss, reported with the rest.
     if ! "${run[@]}" "$bin" --benchmark_filter="$FILTER" --benchmark_format=json \
         --benchmark_out="$OUT/$name.json" --benchmark_out_format=json >/dev/null 2>"$OUT/$name.log"; then
@@ -73,6 +77,9 @@ def target_of(b):
         return "<= 15x every repetition", b["load_per_raw"] <= 15
     if "peak_MB" in b:
         return f"<= {b.get('target_MB', 150):g} MB", b["peak_MB"] <= b.get("target_MB", 150)
+    if "target_p99_ms" in b:
+        return (f"p99 <= {b['target_p99_ms']:g} ms, >= {b['target_share']:g}x empty",
+                b["p99_ms"] <= b["target_p99_ms"] and b["share"] >= b["target_share"])
     if name.startswith("BM_IdleQuestionOverMenu/"):
         return "0 redraws, < 1% of a core", b.get("redraws", 1) == 0 and b.get("core", 1) < 0.01
     return None, None
@@ -112,6 +119,9 @@ for path in sorted(glob.glob(os.path.join(out, "bench_*.json"))):
                 figure = f"{b['load_per_raw']:.3g}x a raw read ({b.get('load_us', 0):.0f} us)"
             elif "peak_MB" in b:
                 figure = f"peak {b['peak_MB']:.0f} MB"
+            elif "p99_ms" in b:
+                figure = (f"{b['rps']:.0f} req/s, p99 {b['p99_ms']:.1f} ms; empty handler "
+                          f"{b['empty_rps']:.0f} req/s, p99 {b['empty_p99_ms']:.1f} ms ({b['share']:.2f}x)")
             elif "core" in b:
                 figure = f"{b.get('redraws', 0):.3g} redraws, {100 * b['core']:.2g}% of a core"
             rows.append((name, figure, goal, "ok" if ok else "MISS"))

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the game, the tests, the fuzz targets and the code
-# lint need, and the Montserrat font from npm. Skips what is already present; safe to run again.
+# Installs every Debian package the build, the game, velquor-server, the tests (a throwaway
+# PostgreSQL among them), the fuzz targets and the code lint need, and the Montserrat font from
+# npm. Skips what is already present; safe to run again.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -12,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev libssl-dev
   fonts-lato xvfb xauth librsvg2-bin desktop-file-utils appstream
   clang-format clang-tidy clang-14 libclang-rt-14-dev chromium
+  postgresql libpq-dev python3
 )
 # The machine may already carry its own Node.js with npm; only add Debian's when npm is absent.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

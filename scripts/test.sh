@@ -3,6 +3,8 @@
 #   scripts/test.sh          the debug build
 #   scripts/test.sh asan     the address + undefined-behaviour sanitizer build, then a short run
 #                            of every fuzz target (scripts/fuzz.sh, $FUZZ_SECONDS per target)
+# Every server test runs on SQLite and on a throwaway PostgreSQL (scripts/postgres.sh), which is
+# stopped and removed however the run ends.
 # The debug build also checks the code's format and clang-tidy findings (scripts/lint-code.sh).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -16,7 +18,7 @@ cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$jobs"
 # Headless: no display, no sound card.
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-ctest --preset "$preset" -j "$jobs"
+bash "$here/scripts/postgres.sh" run ctest --preset "$preset" -j "$jobs"
 # Kills of the real game around the stores' file events and at random (scripts/crash-test.sh).
 if [ "$preset" = debug ]; then bash "$here/scripts/crash-test.sh" --kills "${CRASH_KILLS:-60}"; fi
 # Every shipped edition's content: the packages and dictionaries, then the content rules

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "consent/GameInfoRoutes.h"
 #include "backend/BackendRoutes.h"
+#include "consent/GameInfoRoutes.h"
 #include "core/HealthRoutes.h"
 #include "core/Sessions.h"
 #include "moderation/ModerationRoutes.h"

@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <iostream>
@@ -123,9 +124,9 @@ int main(int argc, char** argv) {
         app.Stop();
     });
     bool ok = app.Serve();
-    // Serving ended without a signal (a failure): wake the stopper so it can be joined. The
-    // signal is blocked and taken by its sigwait, so it ends the wait, not the thread.
-    pthread_kill(stopper.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
+    // Serving ended without a signal (a failure): wake the stopper so it can be joined. Every
+    // thread blocks SIGTERM, so the process's own signal reaches the stopper's sigwait.
+    ::kill(::getpid(), SIGTERM);
     stopper.join();
     return ok ? 0 : 1;
 }

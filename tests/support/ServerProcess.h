@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,9 +34,12 @@ inline std::vector<std::string> ServerEngines() {
 
 class ServerProcess {
  public:
-    // `extraArgs` go after the standard ones (--set key=value and the like).
+    // `extraArgs` go after the standard ones (--set key=value and the like). On PostgreSQL
+    // the server gets `database` when it is given (several servers sharing one schema), else
+    // a fresh schema of its own.
     explicit ServerProcess(const std::string& engine = "sqlite",
-                           std::vector<std::string> extraArgs = {})
+                           std::vector<std::string> extraArgs = {},
+                           const std::string& database = {})
         : folder_("server"), engine_(engine) {
         std::vector<std::string> args{VELQUOR_SERVER_BINARY,
                                       "--port",
@@ -46,7 +50,9 @@ class ServerProcess {
                                       "accessLog=" + (folder_ / "access.log"),
                                       "--clock-file",
                                       ClockFile()};
-        if (engine == "postgresql") args.insert(args.end(), {"--database", PostgresAddress()});
+        if (engine == "postgresql")
+            args.insert(args.end(),
+                        {"--database", database.empty() ? NewPostgresSchema() : database});
         args.insert(args.end(), extraArgs.begin(), extraArgs.end());
         Launch(args);
     }
@@ -72,6 +78,17 @@ class ServerProcess {
     std::string AccessLog() const { return Read(folder_ / "access.log"); }
     std::string ErrorLog() const { return Read(folder_ / "stderr.log"); }
 
+    // The address of a schema of the test PostgreSQL that no test has used yet.
+    static std::string NewPostgresSchema() {
+        static std::atomic<int> made{0};
+        std::string base = std::getenv("VELQUOR_TEST_POSTGRES");
+        std::string schema =
+            "t" + std::to_string(::getpid()) + "_" +
+            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "_" +
+            std::to_string(++made);
+        return base + (base.find('?') == std::string::npos ? "?" : "&") + "schema=" + schema;
+    }
+
     void Stop() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGTERM);
@@ -92,15 +109,6 @@ class ServerProcess {
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
-    }
-
-    // A schema of its own in the test PostgreSQL, so tests never see each other's data.
-    std::string PostgresAddress() const {
-        std::string base = std::getenv("VELQUOR_TEST_POSTGRES");
-        std::string schema =
-            "t" + std::to_string(::getpid()) + "_" +
-            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-        return base + (base.find('?') == std::string::npos ? "?" : "&") + "schema=" + schema;
     }
 
     void Launch(const std::vector<std::string>& args) {
