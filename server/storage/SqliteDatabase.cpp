@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
 #include <string>
 
 namespace server {
@@ -9,7 +10,8 @@ namespace {
 
 class SqliteConnection : public SqlConnection {
  public:
-    explicit SqliteConnection(const std::string& path) {
+    SqliteConnection(const std::string& path, std::shared_ptr<std::mutex> writers)
+        : writers_(std::move(writers)) {
         int rc = sqlite3_open_v2(path.c_str(), &db_,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);
@@ -102,20 +104,45 @@ class SqliteConnection : public SqlConnection {
     }
 
     // IMMEDIATE takes the write lock at once, so two writers never deadlock on an upgrade.
-    void Begin() override { Script("BEGIN IMMEDIATE"); }
-    void Commit() override { Script("COMMIT"); }
-    void Rollback() override { Script("ROLLBACK"); }
+    // The writers of this process queue on a mutex first: SQLite's own wait for a busy file
+    // sleeps in growing steps (up to 100 ms), which made the slowest requests wait for
+    // nothing; the busy timeout is left for other processes on the same file.
+    void Begin() override {
+        held_ = std::unique_lock<std::mutex>(*writers_);
+        try {
+            Script("BEGIN IMMEDIATE");
+        } catch (...) {
+            held_.unlock();
+            throw;
+        }
+    }
+    void Commit() override {
+        Script("COMMIT");
+        if (held_.owns_lock()) held_.unlock();
+    }
+    void Rollback() override {
+        struct Release {
+            std::unique_lock<std::mutex>& held;
+            ~Release() {
+                if (held.owns_lock()) held.unlock();
+            }
+        } release{held_};
+        Script("ROLLBACK");
+    }
 
  private:
     sqlite3* db_ = nullptr;
+    std::shared_ptr<std::mutex> writers_;
+    std::unique_lock<std::mutex> held_;
 };
 
 }  // namespace
 
-SqliteDatabase::SqliteDatabase(std::string path) : path_(std::move(path)) {}
+SqliteDatabase::SqliteDatabase(std::string path)
+    : path_(std::move(path)), writers_(std::make_shared<std::mutex>()) {}
 
 std::unique_ptr<SqlConnection> SqliteDatabase::Connect() {
-    return std::make_unique<SqliteConnection>(path_);
+    return std::make_unique<SqliteConnection>(path_, writers_);
 }
 
 }  // namespace server

@@ -2,6 +2,8 @@
 // The embedded engine: one SQLite file in write-ahead-log mode, a connection per concurrent
 // request, writers waiting for each other up to the busy timeout.
 
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "storage/Database.h"
@@ -19,6 +21,8 @@ class SqliteDatabase : public Database {
 
  private:
     std::string path_;
+    // Taken by a connection from its Begin to its Commit or Rollback.
+    std::shared_ptr<std::mutex> writers_;
 };
 
 }  // namespace server
