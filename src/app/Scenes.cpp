@@ -278,6 +278,8 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     producer.RegisterActions(engine);
     p.rate->RegisterActions(engine);
     LeaderboardsGP& boards = *p.boards;
+    boards.showHighscore = [&menu] { menu.ShowHighscore(); };
+    p.stats->view.signInAlert = [&boards] { boards.ShowGCAlert(); };
     p.wheel->reportBank = [&boards](int64_t bank) { boards.OnAddScoreToLeaderBorad(bank); };
     p.wheel->showHighscore = [&menu] { menu.ShowHighscore(); };
     p.wheel->RegisterActions(engine);
@@ -302,6 +304,7 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
         p.menu->RegisterActions(engine);
         p.ui->RegisterActions(engine);
         achievements.RegisterActions(engine);
+        boards.RegisterActions(engine);
         back.RegisterActions(engine);
         return p;
     }
@@ -310,6 +313,7 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     // built later: their operations are there before the first button is bound.
     p.ui->ConnectStats(*p.stats, engine);
     achievements.RegisterActions(engine);
+    boards.RegisterActions(engine);
     back.RegisterActions(engine);
     p.menuRoot = AddScreen(scene, *animators, "menu", *p.menu);
     if (!p.menuRoot) return p;
@@ -333,6 +337,7 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
         AddScreen(scene, *animators, "roulette", *p.wheel);
     }
     AddScreen(scene, *animators, "achievements", achievements);
+    AddScreen(scene, *animators, "leaderboards", boards);
     AddScreen(scene, *animators, "avatar_shop", avatarShop);
     AddPromotionScreens(scene, *animators, p);
     AddScreen(scene, *animators, "confirm", back);

@@ -26,6 +26,8 @@ constexpr WindowClose kWindows[] = {
     {"leaveGameWindow", "BackAndQuit.Cancel"},
     {"quitWindow", "BackAndQuit.Cancel"},
     {"achievementsWindow", "AchievementsWindow.Show(false)"},
+    {"gcAlert", "LeaderboardsGP.HideGCAlert"},
+    {"weeklyWindow", "LeaderboardsGP.ShowWeeklyWindow(false)"},
     {"avatarsShop", "AvatarHolder.ShowAvatarsSHop(false)"},
     {"levelAlert", "GameStats.ShowLevelAlertWindow(false)"},
     {"statsWindow", "GameStats.ShowStatsWindow(false)"},

@@ -89,6 +89,20 @@ void CloudProfileSingleton::SetUserDisplayName(const std::string& displayName) {
         displayName, [](const host::BackendResult& result) { LogOutcome("display name", result); });
 }
 
+void CloudProfileSingleton::LoginWithSocialNick(const std::string& nick) {
+    if (nick.empty()) return;
+    GetHost().playerBackend->LoginWithCustomId(
+        nick, true, [this, alive = std::weak_ptr<bool>(alive_)](const host::LoginResult& result) {
+            if (alive.expired()) return;
+            if (!result.success) {
+                host::Log::Warning(kTag,
+                                   "login with the games-service name failed: " + result.error);
+                return;
+            }
+            localPlayerId = result.playerId;
+        });
+}
+
 void CloudProfileSingleton::SetAvatarImageUrl() {
     if (localPlayerId.empty()) return;
     const int avatar = GetHost().securePrefs->GetInt("avatar", 3);

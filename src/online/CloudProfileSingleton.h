@@ -4,6 +4,7 @@
 // the display name and the avatar number. Until a login has given `localPlayerId`, nothing
 // reaches the backend. Requests are fire-and-forget: failures are logged and play goes on.
 
+#include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 
@@ -28,10 +29,16 @@ class CloudProfileSingleton : public host::Component {
     // Sends the encrypted "weeklyDuelWins" as the backend statistic "duelwins".
     void UpdateDuelWins();
     void SetUserDisplayName(const std::string& displayName);
+    // Logs the backend in with the games-service name as custom id, making the account on
+    // first use, so the account follows that name across devices.
+    void LoginWithSocialNick(const std::string& nick);
     // The avatar URL holds the number of the player's avatar (encrypted "avatar", default 3).
     void SetAvatarImageUrl();
 
     // The six values as SetUserData sends them; a stored total that is not a decimal 64-bit
     // integer is left out (logged) so a corrupt local value never overwrites the backup.
     host::UserData CollectUserData() const;
+
+ private:
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
