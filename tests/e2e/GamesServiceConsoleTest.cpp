@@ -26,6 +26,7 @@ constexpr const char* kBank = "velquor.leaderboard.bank_total";
 constexpr const char* kDaily = "velquor.leaderboard.daily_challenge";
 constexpr const char* kOriginal = "velquor.leaderboard.mode_original";
 constexpr const char* kTime = "velquor.leaderboard.mode_time";
+constexpr const char* kDuels = "velquor.leaderboard.duels_won";
 
 class GamesServiceConsole : public ::testing::Test {
  protected:
@@ -42,10 +43,11 @@ class GamesServiceConsole : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    std::unique_ptr<e2e::Velquor> Game(const std::string& name) {
+    std::unique_ptr<e2e::Velquor> Game(const std::string& name, int seed = 3) {
         auto game = std::make_unique<e2e::Velquor>(
             dir / name, dir / (name + "-stderr.txt"), "EN",
-            std::vector<std::string>{"--set", "web.baseAddress=" + server.Url(), "--set",
+            std::vector<std::string>{"--seed", std::to_string(seed), "--set",
+                                     "web.baseAddress=" + server.Url(), "--set",
                                      "gamesService.playerName=" + name, "--set",
                                      "ping.target=127.0.0.1", "--set", "ads.fillRate=0"});
         (*game)("frames 3");
@@ -194,6 +196,51 @@ TEST_F(GamesServiceConsole, AnAchievementReachedInPlayShowsAtTheServerAndInTheWi
     EXPECT_EQ(w["unlockedCount"], 1);
     EXPECT_EQ(w["rows"][0]["name"], "oneQuestion");
     EXPECT_EQ(w["rows"][0]["unlocked"], true);
+}
+
+// The duel's board: the duels won, reported when a duel is won by a signed-in player.
+TEST_F(GamesServiceConsole, ADuelWonReachesTheDuelsBoard) {
+    auto ann = Game("Ann", 14);
+    SignIn(*ann);
+    auto duel = [&](bool giveUp) {
+        EXPECT_TRUE((*ann)("press MainMenu.NewMpGame()")["ok"]);
+        for (int i = 0; i < 60; ++i) {
+            (*ann)("advance 0.25");
+            const std::string status = (*ann).State("MultiplayerLogic")["mpStatus"];
+            if (status != "searching opponents" && !status.empty()) break;
+        }
+        if (giveUp) {
+            (*ann)("press GameUI.ShowMoneyProgress");
+            (*ann)("advance 0.5");
+            (*ann)("press GameLogic.ShowTakeMoneyAlert");
+            (*ann)("advance 0.5");
+            (*ann)("press GameLogic.TakeMoney");
+            (*ann)("advance 3");
+        } else {
+            for (int i = 0; i < 2000; ++i) {
+                if ((*ann).State("MultiplayerLogic")["mpStatus"] == "") break;
+                json logic = (*ann).State("GameLogic");
+                if (logic["answerNow"] == true)
+                    (*ann)("call GameLogic.ChooseAnswer(" +
+                           std::to_string(logic["correctAnswer"].get<int>()) + ")");
+                (*ann)("advance 0.5");
+            }
+            (*ann)("advance 3");
+        }
+        (*ann)("press MultiplayerLogic.CloseResult");
+        (*ann)("advance 2");
+    };
+    // As the duel's own case plays it: two given up, then one against a bot that plays on.
+    duel(true);
+    duel(true);
+    duel(false);
+    ASSERT_EQ((*ann).State("GameStats")["numberOfMultiplayerWon"], 1);
+    (*ann)("wait 0.3");
+    std::string observer = SignInAs("Observer", std::string(64, 'b'))["sessionToken"];
+    json board = Board(observer, kDuels);
+    ASSERT_EQ(board["scores"].size(), 1u) << board.dump();
+    EXPECT_EQ(board["scores"][0]["value"], "1");
+    EXPECT_EQ(Names(board, observer), std::set<std::string>{"Ann"});
 }
 
 }  // namespace
