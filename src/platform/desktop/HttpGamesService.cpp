@@ -238,7 +238,11 @@ void HttpGamesService::Poll() {
     for (auto& fn : ready) fn();
     for (auto& f : finished) {
         Answer a = Read(*f.request);
-        if (!a.success) host::Log::Warning(kTag, f.path + ": " + a.error);
+        // Offline is an ordinary state, told once as information; a refusal is a warning.
+        if (!a.success && f.request->isNetworkError)
+            host::Log::Info(kTag, f.path + ": " + a.error);
+        else if (!a.success)
+            host::Log::Warning(kTag, f.path + ": " + a.error);
         f.then(a);
     }
 }
