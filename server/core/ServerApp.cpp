@@ -8,16 +8,18 @@
 #include "core/Sessions.h"
 #include "moderation/ModerationRoutes.h"
 #include "webservice/WebServiceRoutes.h"
+#include "games/GamesRoutes.h"
 
 namespace server {
 
-std::vector<std::unique_ptr<ServiceModule>> ServerApp::AllModules(const ServerSettings&) {
+std::vector<std::unique_ptr<ServiceModule>> ServerApp::AllModules(const ServerSettings& settings) {
     std::vector<std::unique_ptr<ServiceModule>> modules;
     modules.push_back(std::make_unique<HealthRoutes>());
     modules.push_back(std::make_unique<WebServiceRoutes>());
     modules.push_back(std::make_unique<ModerationRoutes>());
     modules.push_back(std::make_unique<GameInfoRoutes>());
     modules.push_back(std::make_unique<BackendRoutes>());
+    modules.push_back(std::make_unique<GamesRoutes>(settings));
     return modules;
 }
 

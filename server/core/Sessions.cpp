@@ -34,4 +34,9 @@ std::optional<std::string> Sessions::Subject(SqlConnection& db, std::string_view
     return r[0].Text(0);
 }
 
+void Sessions::Revoke(SqlConnection& db, std::string_view kind, std::string_view token) const {
+    db.Query("DELETE FROM sessions WHERE token_hash = $1 AND kind = $2",
+             {Secrets::Hash(token), std::string(kind)});
+}
+
 }  // namespace server

@@ -26,6 +26,8 @@ class Sessions {
     // The subject of a valid token of this kind.
     std::optional<std::string> Subject(SqlConnection& db, std::string_view kind,
                                        std::string_view token) const;
+    // Ends one token of this kind (a sign-out); the subject's other tokens stay valid.
+    void Revoke(SqlConnection& db, std::string_view kind, std::string_view token) const;
 
  private:
     const ServerClock& clock_;

@@ -17,10 +17,10 @@
 #include "platform/desktop/DesktopResources.h"
 #include "platform/desktop/DesktopShare.h"
 #include "platform/desktop/EspeakSpeech.h"
+#include "platform/desktop/HttpGamesService.h"
 #include "platform/desktop/HttpPlayerBackend.h"
 #include "platform/desktop/IcmpPing.h"
 #include "platform/desktop/LocalAdNetwork.h"
-#include "platform/desktop/LocalGamesService.h"
 #include "platform/desktop/LocalPush.h"
 #include "platform/desktop/SdlAudio.h"
 #include "platform/desktop/SdlScreen.h"
@@ -47,7 +47,7 @@ struct DesktopHost::Parts {
     std::unique_ptr<desktop::SdlAudio> audio;
     std::unique_ptr<desktop::CurlHttp> http;
     std::unique_ptr<desktop::DesktopApp> app;
-    std::unique_ptr<desktop::LocalGamesService> gamesService;
+    std::unique_ptr<desktop::HttpGamesService> gamesService;
     std::unique_ptr<desktop::HttpPlayerBackend> playerBackend;
     std::unique_ptr<desktop::LocalAdNetwork> adNetwork;
     std::unique_ptr<desktop::LocalPush> push;
@@ -242,7 +242,9 @@ DesktopHost::DesktopHost(const Options& options) : parts_(std::make_unique<Parts
         appOptions.linkLog = (fs::path(dataDir_) / "links.log").string();
     p.app = std::make_unique<desktop::DesktopApp>(appOptions);
 
-    p.gamesService = std::make_unique<desktop::LocalGamesService>(dataDir_);
+    p.gamesService = std::make_unique<desktop::HttpGamesService>(
+        *p.http, desktop::HttpGamesService::Config{settings_.Get("web.baseAddress"), dataDir_,
+                                                   settings_.Get("gamesService.playerName")});
     p.playerBackend = std::make_unique<desktop::HttpPlayerBackend>(
         *p.http, desktop::HttpPlayerBackend::Config{settings_.Get("web.baseAddress"), edition_});
     host::Clock* clock = p.clock.get();

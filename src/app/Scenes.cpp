@@ -289,6 +289,8 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     producer.RegisterActions(engine);
     p.rate->RegisterActions(engine);
     LeaderboardsGP& boards = *p.boards;
+    boards.showHighscore = [&menu] { menu.ShowHighscore(); };
+    p.stats->view.signInAlert = [&boards] { boards.ShowGCAlert(); };
     p.wheel->reportBank = [&boards](int64_t bank) { boards.OnAddScoreToLeaderBorad(bank); };
     p.wheel->showHighscore = [&menu] { menu.ShowHighscore(); };
     p.wheel->RegisterActions(engine);
@@ -323,6 +325,7 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
         p.ui->RegisterActions(engine);
         achievements.RegisterActions(engine);
         weekly.RegisterActions(engine);
+        boards.RegisterActions(engine);
         back.RegisterActions(engine);
         return p;
     }
@@ -332,6 +335,7 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     p.ui->ConnectStats(*p.stats, engine);
     achievements.RegisterActions(engine);
     weekly.RegisterActions(engine);
+    boards.RegisterActions(engine);
     back.RegisterActions(engine);
     p.menuRoot = AddScreen(scene, *animators, "menu", *p.menu);
     if (!p.menuRoot) return p;
@@ -357,6 +361,7 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     AddScreen(scene, *animators, "achievements", achievements);
     if (host::Element* board = AddScreen(scene, *animators, "leaderboard", weekly))
         cloudId.idText = board->FindAs<host::Label>("idText");
+    AddScreen(scene, *animators, "leaderboards", boards);
     AddScreen(scene, *animators, "avatar_shop", avatarShop);
     AddPromotionScreens(scene, *animators, p);
     AddScreen(scene, *animators, "confirm", back);

@@ -24,7 +24,7 @@ bool IsEditionCode(std::string_view code) {
 
 // Every key a dictionary may hold, in declared order.
 // clang-format off
-const std::array<std::string_view, 202> kKeys = {
+const std::array<std::string_view, 203> kKeys = {
     "newGame", "recordsTable", "soundOn", "soundOff", "money", "answerThink", "takeMoneyQuestion",
     "badWin", "goodWin", "menuRecord", "takeMoneyLabel", "continueLabel", "shareFbLabel",
     "shareTwLabel", "menuLabel", "closeLabel", "appId", "adAppId", "bannerId", "interstitialId",
@@ -66,7 +66,9 @@ const std::array<std::string_view, 202> kKeys = {
     // Loading screen: the consent window, the refuse window, the new-version window.
     "consentTitle", "consentText", "consentPolicyOur", "consentPolicyAds", "consentPolicyPush",
     "consentPolicyCrash", "consentAcceptAll", "consentAccept", "consentRefuse",
-    "consentRefusedText", "consentBack", "newVersionText", "newVersionGet"
+    "consentRefusedText", "consentBack", "newVersionText", "newVersionGet",
+    // Leaderboard window: signing out of the games service.
+    "signOutLabel"
 };
 // clang-format on
 
@@ -127,7 +129,7 @@ const Localisation::Edition* Localisation::FindEdition(std::string_view code) {
     return nullptr;
 }
 
-const std::array<std::string_view, 202>& Localisation::Keys() { return kKeys; }
+const std::array<std::string_view, 203>& Localisation::Keys() { return kKeys; }
 
 bool Localisation::IsKey(std::string_view key) {
     return std::find(kKeys.begin(), kKeys.end(), key) != kKeys.end();

@@ -1,7 +1,7 @@
 #include "menu/AchievementsWindow.h"
 
+#include <map>
 #include <nlohmann/json.hpp>
-#include <set>
 
 #include "host/animator.h"
 #include "host/engine.h"
@@ -113,9 +113,15 @@ void AchievementsWindow::Reload() {
     signedIn = service.IsAuthenticated();
     loaded = false;
     loadError.clear();
-    if (!signedIn)
-        for (Row& row : rows) row.unlocked = false;
     unlockedCount = 0;
+    if (!signedIn) {
+        const auto& list = GameStats::AchievementList();
+        for (size_t i = 0; i < kCount; ++i) {
+            rows[i].unlocked = stats && stats->Reached(list[i]);
+            rows[i].percent = rows[i].unlocked ? 100.0 : 0.0;
+            if (rows[i].unlocked) ++unlockedCount;
+        }
+    }
     FillTexts();
     Draw();
     if (!signedIn) return;
@@ -127,13 +133,15 @@ void AchievementsWindow::Reload() {
                 host::Log::Warning(kTag, "the achievements could not be read: " + result.error);
                 return;
             }
-            std::set<std::string> unlockedIds;
+            std::map<std::string, double> progress;
             for (const host::AchievementProgress& a : result.achievements)
-                if (a.unlocked || a.percent >= 100.0) unlockedIds.insert(a.achievementId);
+                progress[a.achievementId] = a.unlocked ? 100.0 : a.percent;
             unlockedCount = 0;
             for (Row& row : rows) {
                 const std::string& id = stats ? stats->AchievementId(row.name) : std::string();
-                row.unlocked = !id.empty() && unlockedIds.count(id) > 0;
+                auto it = id.empty() ? progress.end() : progress.find(id);
+                row.percent = it == progress.end() ? 0.0 : it->second;
+                row.unlocked = row.percent >= 100.0;
                 if (row.unlocked) ++unlockedCount;
             }
             loaded = true;
@@ -180,6 +188,9 @@ void AchievementsWindow::WriteState(nlohmann::json& out) const {
     out["summary"] = summaryText;
     nlohmann::json list = nlohmann::json::array();
     for (const Row& row : rows)
-        list.push_back({{"name", row.name}, {"text", row.text}, {"unlocked", row.unlocked}});
+        list.push_back({{"name", row.name},
+                        {"text", row.text},
+                        {"unlocked", row.unlocked},
+                        {"percent", row.percent}});
     out["rows"] = list;
 }

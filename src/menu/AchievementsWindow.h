@@ -1,8 +1,9 @@
 #pragma once
 // The achievements window of a platform whose games service has no screen of its own (the
 // desktop): every achievement of the statistics, what it is given for, and whether the games
-// service has it unlocked. Opened from the statistics window. Signed out, it says that
-// achievements need a sign-in and offers one; after the sign-in it loads again.
+// service has it unlocked. Opened from the statistics window. Signed out, it shows what this
+// device's counts have reached, says that achievements need a sign-in and offers one; after
+// the sign-in it loads the service's state.
 
 #include <array>
 #include <memory>
@@ -30,6 +31,7 @@ class AchievementsWindow : public host::Component {
         std::string name;  // the statistics' field name ("fiftyQuestions")
         std::string text;  // what the player reads
         bool unlocked = false;
+        double percent = 0;  // the games service's progress; 100 or 0 from the local counts
     };
 
     // Links, set with the scene.

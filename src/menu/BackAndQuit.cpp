@@ -27,6 +27,8 @@ constexpr WindowClose kWindows[] = {
     {"quitWindow", "BackAndQuit.Cancel"},
     {"achievementsWindow", "AchievementsWindow.Show(false)"},
     {"weeklyLeaderboardWindow", "LeaderboardUi.ShowLeaderboard(false)"},
+    {"gcAlert", "LeaderboardsGP.HideGCAlert"},
+    {"weeklyWindow", "LeaderboardsGP.ShowWeeklyWindow(false)"},
     {"avatarsShop", "AvatarHolder.ShowAvatarsSHop(false)"},
     {"levelAlert", "GameStats.ShowLevelAlertWindow(false)"},
     {"statsWindow", "GameStats.ShowStatsWindow(false)"},

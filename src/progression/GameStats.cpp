@@ -427,6 +427,27 @@ const std::string& GameStats::AchievementId(std::string_view name) const {
     return none;
 }
 
+bool GameStats::Reached(const AchievementInfo& info) const {
+    using K = AchievementKind;
+    switch (info.kind) {
+        case K::FirstAnswer:
+            return answeredQuestionsNumber > 0;
+        case K::WinGame:
+            return numberOfWonGames >= 1;
+        case K::WinTwoGames:
+            return numberOfWonGames >= 2;
+        case K::RightAnswers:
+            return rigthAnsweredQuestionsNumber >= info.mark;
+        case K::GamesPlayed:
+            return numberOfPlayedGames >= info.mark;
+        case K::LoseFiveOnStart:
+            return numberOfLoosedFirstQuestGames >= 5;
+        case K::Bank:
+            return GetBankTotal() >= info.mark;
+    }
+    return false;
+}
+
 void GameStats::ReportReached() {
     if (!SignedIn()) return;
     if (answeredQuestionsNumber > 0) ReportAchievement(oneQuestion, "oneQuestion");

@@ -182,6 +182,9 @@ class GameStats : public host::Component {
     // mark of each group as the counting does: what was passed while signed out counts
     // from the sign-in on.
     void ReportReached();
+    // Whether the counters and the bank total have reached an achievement's mark here, on
+    // this device (what a signed-out player is shown).
+    bool Reached(const AchievementInfo& info) const;
 
     // The statistics window's texts, from the counters, the XP and the bank total.
     StatsTexts GetStatsText() const;

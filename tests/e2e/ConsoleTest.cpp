@@ -91,7 +91,7 @@ TEST_F(Console, StartsOnTheMenuAndAnswersEveryCommandWithOneJsonLine) {
         "tap settingsButton\n"
         "advance 1\n"
         "ui settingsWindow\n"
-        "tap leaderboardButton\n"
+        "tap shareButton\n"
         "tap noSuchThing\n"
         "tap settingsClose\n"
         "advance 1\n"
@@ -124,7 +124,8 @@ TEST_F(Console, StartsOnTheMenuAndAnswersEveryCommandWithOneJsonLine) {
     EXPECT_TRUE(r.answers[2]["ok"]);  // tap settingsButton
     EXPECT_EQ(r.answers[4]["tree"]["active"], true);
     EXPECT_EQ(r.answers[4]["tree"]["state"], "Stay");
-    EXPECT_TRUE(r.answers[5]["ok"]) << r.answers[5];  // the weekly leaderboard's button
+    EXPECT_FALSE(r.answers[5]["ok"]);  // the result's share button is hidden until it works
+    EXPECT_FALSE(r.answers[5]["error"].get<std::string>().empty());
     EXPECT_FALSE(r.answers[6]["ok"]);
     EXPECT_TRUE(r.answers[7]["ok"]);
     EXPECT_EQ(r.answers[9]["tree"]["active"], false);

@@ -68,7 +68,8 @@ TEST(Achievements, SignedOutTheWindowOffersASignInAfterWhichReachedOnesAreReport
     EXPECT_EQ(m.t.CurrentScene()->Root().Find("achievementsSummary")->Active(), true);
     EXPECT_EQ(w.summaryText, "Sign in to collect your achievements.");
     EXPECT_TRUE(w.elements.signInButton->ActiveInHierarchy());
-    EXPECT_TRUE(Unlocked(w).empty());
+    // Signed out, the window shows what this device's counts have reached.
+    EXPECT_EQ(Unlocked(w), (std::vector<std::string>{"oneQuestion", "winGame"}));
     EXPECT_EQ(w.rows[0].text, "Answer your first question");
     EXPECT_EQ(w.rows[3].text, "Give 50 right answers");
     EXPECT_EQ(w.rows[20].text, "Reach a bank of $1,000,000,000");
