@@ -4,12 +4,14 @@
 
 #include "core/HealthRoutes.h"
 #include "core/Sessions.h"
+#include "push/PushRoutes.h"
 
 namespace server {
 
 std::vector<std::unique_ptr<ServiceModule>> ServerApp::AllModules(const ServerSettings&) {
     std::vector<std::unique_ptr<ServiceModule>> modules;
     modules.push_back(std::make_unique<HealthRoutes>());
+    modules.push_back(std::make_unique<PushRoutes>());
     return modules;
 }
 
