@@ -41,6 +41,7 @@
 #include "progression/DailyRewardSingleton.h"
 #include "progression/GameStats.h"
 #include "progression/ProducerSingleton.h"
+#include "progression/PushInit.h"
 #include "progression/RateSingleton.h"
 #include "progression/Roulette.h"
 #include "progression/SkinsControl.h"
@@ -97,7 +98,15 @@ host::Element* AddScreen(host::Scene& scene, const host::AnimatorLibrary& animat
     return root;
 }
 
+// The push manager lives for the whole run: the first scene makes it, every scene gets its
+// actions (they end with the scene that registered them).
+void AddPushInit(host::Scene& scene) {
+    PushInit& push = PushInit::_instance ? *PushInit::_instance : scene.Add<PushInit>("PushInit");
+    push.RegisterActions(scene.GetEngine());
+}
+
 void BuildLoading(host::Scene& scene, const host::AnimatorLibrary& animators) {
+    AddPushInit(scene);
     auto& consent = scene.Add<ConsentSystem>("ConsentSystem");
     if (!LoadLayout(scene, animators, "loading")) return;
     host::Binder bind(scene.Root(), "loading");
@@ -189,6 +198,7 @@ void AddPromotionScreens(host::Scene& scene, const host::AnimatorLibrary& animat
 GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* animators) {
     host::Engine& engine = scene.GetEngine();
     GameSceneParts p;
+    AddPushInit(scene);
     // Creation order: the single-instance managers first, then the package loader and the
     // menu (which opens the encrypted store), then everything built on them.
     p.bank = &scene.Add<QuestionsHolder>("QuestionsHolder");
