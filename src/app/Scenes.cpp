@@ -14,6 +14,7 @@
 #include "engagement/AdsSingleton.h"
 #include "engagement/AdvertismentLogic.h"
 #include "engagement/ConsentSystem.h"
+#include "engagement/PushTray.h"
 #include "game/GameLogic.h"
 #include "game/GameUI.h"
 #include "host/animator.h"
@@ -351,6 +352,8 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     // the store notice.
     p.adsOverlay = &scene.Add<AdsOverlay>("AdsOverlay");
     AddScreen(scene, *animators, "ads", *p.adsOverlay);
+    // Delivered notifications over every screen and ad, as a phone's banner would be.
+    AddScreen(scene, *animators, "push_tray", scene.Add<PushTray>("PushTray"));
     // The labels of the screens above the menu follow the edition as the menu's do.
     for (const auto& layer : scene.Root().Children())
         if (layer.get() != p.menuRoot) Localize::AttachToKeys(scene, *layer, true);
