@@ -121,7 +121,7 @@ HttpService::HttpService(const ServerSettings& settings, Database& db, const Ser
         if (res.body.empty()) SendError(res, res.status, StatusReason(res.status));
     });
     http_->set_exception_handler(
-        [this](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
+        [this](const httplib::Request& req, httplib::Response& res, const std::exception_ptr&) {
             log_.Event("error", "unhandled failure", {{"path", req.path}});
             SendError(res, 500, StatusReason(500));
         });

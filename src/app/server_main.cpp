@@ -123,8 +123,9 @@ int main(int argc, char** argv) {
         app.Stop();
     });
     bool ok = app.Serve();
-    // Serving ended without a signal (a failure): wake the stopper so it can be joined.
-    pthread_kill(stopper.native_handle(), SIGTERM);
+    // Serving ended without a signal (a failure): wake the stopper so it can be joined. The
+    // signal is blocked in every thread and only ends the stopper's sigwait, never a thread.
+    pthread_kill(stopper.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
     stopper.join();
     return ok ? 0 : 1;
 }

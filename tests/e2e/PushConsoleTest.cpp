@@ -69,6 +69,16 @@ class PushConsole : public ::testing::Test {
         for (int i = 0; i < 20; ++i) game("wait 0.05");
     }
 
+    // The reminders the service has taken, by the push manager's status lines.
+    static int Posted(e2e::Velquor& game) {
+        int posted = 0;
+        const json log = game("log 2000");
+        for (const auto& line : log["lines"])
+            if (line.get<std::string>().find("[PushInit] Notification posted") != std::string::npos)
+                ++posted;
+        return posted;
+    }
+
     // The service's view of the game's device: its session, from the ids the game keeps.
     std::string DeviceSession(httplib::Client& client) {
         json device = ReadJson(dir / "data" / "push-device.json");
@@ -99,6 +109,8 @@ TEST_F(PushConsole, ANewInstallPostsTwoRemindersARestartNoneAndTheyArriveInTheTr
         EXPECT_EQ(before["appId"], "velquor-push-en") << before.dump();
         Consent(*game);
         EXPECT_EQ(game->State("PushInit")["tavrinnew"], true);
+        for (int i = 0; i < 200 && Posted(*game) < 2; ++i) (*game)("wait 0.05");
+        EXPECT_EQ(Posted(*game), 2);
         game->Quit();
     }
     {

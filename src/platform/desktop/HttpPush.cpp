@@ -38,7 +38,7 @@ std::string NormaliseBase(std::string base) {
     return base;
 }
 
-host::PushPostResult Refused(const std::string& error, std::string response = {}) {
+host::PushPostResult Refused(const std::string& error, const std::string& response = {}) {
     host::PushPostResult r;
     r.error = error;
     nlohmann::json parsed = nlohmann::json::parse(response, nullptr, false);
