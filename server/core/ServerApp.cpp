@@ -9,6 +9,7 @@
 #include "moderation/ModerationRoutes.h"
 #include "webservice/WebServiceRoutes.h"
 #include "games/GamesRoutes.h"
+#include "push/PushRoutes.h"
 
 namespace server {
 
@@ -20,6 +21,7 @@ std::vector<std::unique_ptr<ServiceModule>> ServerApp::AllModules(const ServerSe
     modules.push_back(std::make_unique<GameInfoRoutes>());
     modules.push_back(std::make_unique<BackendRoutes>());
     modules.push_back(std::make_unique<GamesRoutes>(settings));
+    modules.push_back(std::make_unique<PushRoutes>());
     return modules;
 }
 

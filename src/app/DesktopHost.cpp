@@ -19,9 +19,9 @@
 #include "platform/desktop/EspeakSpeech.h"
 #include "platform/desktop/HttpGamesService.h"
 #include "platform/desktop/HttpPlayerBackend.h"
+#include "platform/desktop/HttpPush.h"
 #include "platform/desktop/IcmpPing.h"
 #include "platform/desktop/LocalAdNetwork.h"
-#include "platform/desktop/LocalPush.h"
 #include "platform/desktop/SdlAudio.h"
 #include "platform/desktop/SdlScreen.h"
 #include "platform/desktop/SodiumSecurePrefs.h"
@@ -50,7 +50,7 @@ struct DesktopHost::Parts {
     std::unique_ptr<desktop::HttpGamesService> gamesService;
     std::unique_ptr<desktop::HttpPlayerBackend> playerBackend;
     std::unique_ptr<desktop::LocalAdNetwork> adNetwork;
-    std::unique_ptr<desktop::LocalPush> push;
+    std::unique_ptr<desktop::HttpPush> push;
     std::unique_ptr<desktop::EspeakSpeech> speech;
     std::unique_ptr<desktop::DesktopShare> share;
     std::unique_ptr<desktop::IcmpPing> ping;
@@ -260,7 +260,12 @@ DesktopHost::DesktopHost(const Options& options) : parts_(std::make_unique<Parts
         settings_.GetDouble("ads.rewardedSeconds", adOptions.rewardedSeconds);
     p.adNetwork = std::make_unique<desktop::LocalAdNetwork>(
         *p.adRandom, [clock] { return clock->RealTime(); }, adOptions);
-    p.push = std::make_unique<desktop::LocalPush>(dataDir_, *p.clock);
+    desktop::HttpPush::Config pushConfig;
+    pushConfig.baseAddress = settings_.Get("web.baseAddress");
+    pushConfig.dataFolder = dataDir_;
+    pushConfig.pollSeconds = settings_.GetDouble("push.pollSeconds", pushConfig.pollSeconds);
+    pushConfig.now = [clock] { return clock->RealTime(); };
+    p.push = std::make_unique<desktop::HttpPush>(*p.http, pushConfig);
     desktop::EspeakSpeech::Options speechOptions;
     speechOptions.voice = SpeechVoice(edition_, settings_);
     p.speech = std::make_unique<desktop::EspeakSpeech>(*p.audio, speechOptions);

@@ -14,6 +14,7 @@
 #include "engagement/AdsSingleton.h"
 #include "engagement/AdvertismentLogic.h"
 #include "engagement/ConsentSystem.h"
+#include "engagement/PushTray.h"
 #include "game/GameLogic.h"
 #include "game/GameUI.h"
 #include "host/animator.h"
@@ -43,6 +44,7 @@
 #include "progression/DailyRewardSingleton.h"
 #include "progression/GameStats.h"
 #include "progression/ProducerSingleton.h"
+#include "progression/PushInit.h"
 #include "progression/RateSingleton.h"
 #include "progression/Roulette.h"
 #include "progression/SkinsControl.h"
@@ -99,7 +101,15 @@ host::Element* AddScreen(host::Scene& scene, const host::AnimatorLibrary& animat
     return root;
 }
 
+// The push manager lives for the whole run: the first scene makes it, every scene gets its
+// actions (they end with the scene that registered them).
+void AddPushInit(host::Scene& scene) {
+    PushInit& push = PushInit::_instance ? *PushInit::_instance : scene.Add<PushInit>("PushInit");
+    push.RegisterActions(scene.GetEngine());
+}
+
 void BuildLoading(host::Scene& scene, const host::AnimatorLibrary& animators) {
+    AddPushInit(scene);
     auto& consent = scene.Add<ConsentSystem>("ConsentSystem");
     host::Element* root = LoadLayout(scene, animators, "loading");
     if (!root) return;
@@ -198,6 +208,7 @@ void AddPromotionScreens(host::Scene& scene, const host::AnimatorLibrary& animat
 GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* animators) {
     host::Engine& engine = scene.GetEngine();
     GameSceneParts p;
+    AddPushInit(scene);
     // Creation order: the single-instance managers first, then the package loader and the
     // menu (which opens the encrypted store), then everything built on them.
     p.bank = &scene.Add<QuestionsHolder>("QuestionsHolder");
@@ -370,6 +381,8 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     // the store notice.
     p.adsOverlay = &scene.Add<AdsOverlay>("AdsOverlay");
     AddScreen(scene, *animators, "ads", *p.adsOverlay);
+    // Delivered notifications over every screen and ad, as a phone's banner would be.
+    AddScreen(scene, *animators, "push_tray", scene.Add<PushTray>("PushTray"));
     // The labels of the screens above the menu follow the edition as the menu's do.
     for (const auto& layer : scene.Root().Children())
         if (layer.get() != p.menuRoot) Localize::AttachToKeys(scene, *layer, true);

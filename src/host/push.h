@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/clock.h"
 
@@ -29,6 +30,14 @@ struct OpenedNotification {
     // The notification's additional data ("url" and the like), values as text.
     std::map<std::string, std::string> additionalData;
     std::string actionId;  // the pressed action button; empty for the notification itself
+};
+
+// A delivered notification waiting in the game's tray until the player opens it or the game
+// clears the tray.
+struct TrayNotification {
+    std::string notificationId;
+    std::string body;
+    std::map<std::string, std::string> additionalData;
 };
 
 struct PushPostResult {
@@ -67,6 +76,15 @@ class Push {
     virtual void PostNotification(const std::string& jsonBody, PostCallback done) = 0;
     // Removes the game's delivered notifications from the tray; scheduled ones stay scheduled.
     virtual void ClearNotifications() = 0;
+
+    // The delivered notifications the game shows itself (a desktop has no system tray the game
+    // relies on), oldest first. Services whose tray is the system's list none.
+    virtual std::vector<TrayNotification> Tray() const { return {}; }
+    // The player opens a notification of Tray(): it leaves the tray and the opened handler
+    // follows on the next Poll(). False when the tray holds no notification of that id.
+    virtual bool Open(const std::string& /*notificationId*/, const std::string& /*actionId*/ = {}) {
+        return false;
+    }
 
     // Delivers answers, due notifications and opened notifications. Called once per frame.
     virtual void Poll() = 0;

@@ -18,6 +18,7 @@
 #include "money/MoneyFormatter.h"
 #include "online/LeaderboardsGP.h"
 #include "progression/GameStats.h"
+#include "progression/PushInit.h"
 #include "progression/Roulette.h"
 
 DailyRewardSingleton* DailyRewardSingleton::_instance = nullptr;
@@ -272,6 +273,7 @@ void DailyRewardSingleton::TakeReward() {
     if (startCheck) startCheck();
     countdown_.Stop();
     StartTimer();
+    if (PushInit::_instance) PushInit::_instance->SetBonusReminder();
 }
 
 void DailyRewardSingleton::StartTimer() { countdown_ = StartCoroutine(Countdown()); }

@@ -17,6 +17,16 @@ void FakePush::OpenNotification(host::OpenedNotification notification) {
     });
 }
 
+bool FakePush::Open(const std::string& notificationId, const std::string& actionId) {
+    for (auto it = tray.begin(); it != tray.end(); ++it) {
+        if (it->notificationId != notificationId) continue;
+        OpenNotification({it->notificationId, it->body, it->additionalData, actionId});
+        tray.erase(it);
+        return true;
+    }
+    return false;
+}
+
 bool FakePush::Active() const { return !initCalls.empty() && (!requiresConsent_ || consent_); }
 
 void FakePush::SetRequiresUserPrivacyConsent(bool required) {

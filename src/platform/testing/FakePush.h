@@ -29,6 +29,10 @@ class FakePush : public host::Push {
     // The player opens a notification: the opened handler gets it on the next Poll().
     void OpenNotification(host::OpenedNotification notification);
 
+    // The game's tray as a desktop service keeps it; Open() takes one out and hands it to the
+    // opened handler on the next Poll().
+    std::vector<host::TrayNotification> tray;
+
     // --- what was called ---
     std::vector<bool> requiresConsentCalls;
     std::vector<bool> consentCalls;
@@ -56,7 +60,12 @@ class FakePush : public host::Push {
     }
     void IdsAvailable(IdsCallback done) override;
     void PostNotification(const std::string& jsonBody, PostCallback done) override;
-    void ClearNotifications() override { ++clearCalls; }
+    void ClearNotifications() override {
+        ++clearCalls;
+        tray.clear();
+    }
+    std::vector<host::TrayNotification> Tray() const override { return tray; }
+    bool Open(const std::string& notificationId, const std::string& actionId = {}) override;
     void Poll() override;
 
     size_t WaitingForIds() const { return waitingForIds_.size(); }
