@@ -119,6 +119,10 @@ void BuildLoading(host::Scene& scene, const host::AnimatorLibrary& animators) {
     consent.consentWindow2 = bind.BindAnimator("consentWindow2");
     consent.newVersionWindow = bind.BindAnimator("newVersionWindow");
     consent.windowsRoot = root;
+    // Either answer on the consent window, or a settled one at start, lets push go on.
+    consent.consentGiven = [] {
+        if (PushInit::_instance) PushInit::_instance->ReceivedUserConsent();
+    };
     consent.RegisterActions(scene.GetEngine());
     bind.BindActions(scene.GetEngine());
     bind.Report();

@@ -64,10 +64,19 @@ class GamesServiceConsole : public ::testing::Test {
         return done();
     }
 
-    // The menu's leaderboard button asks for a sign-in; its Sign In signs in.
-    static void SignIn(e2e::Velquor& game) {
+    // The daily-challenge boards, from the menu's podium: the weekly duel window opens first
+    // (once the backend has logged in), and its Daily Challenge button leads on.
+    static void OpenDailyBoards(e2e::Velquor& game) {
         EXPECT_TRUE(game("tap leaderboardButton")["ok"]);
         game("advance 1");
+        if (game.State("LeaderboardsGP")["gcAlertShown"] == true) return;
+        EXPECT_TRUE(game("tap weeklyDailyBoards")["ok"]);
+        game("advance 1");
+    }
+
+    // Signed out, the daily-challenge boards ask for a sign-in; its Sign In signs in.
+    static void SignIn(e2e::Velquor& game) {
+        OpenDailyBoards(game);
         EXPECT_EQ(game.State("LeaderboardsGP")["gcAlertShown"], true);
         EXPECT_TRUE(game("tap gcAlertSignIn")["ok"]);
         ASSERT_TRUE(
@@ -154,7 +163,7 @@ TEST_F(GamesServiceConsole, TwoGamesOnOneServerSeeEachOtherAndReportOnlyWhenSign
     EXPECT_TRUE(found) << bank.dump() << " " << annBank;
 
     // Bob's own window lists both players of today's daily challenge.
-    EXPECT_TRUE((*bob)("tap leaderboardButton")["ok"]);
+    OpenDailyBoards(*bob);
     ASSERT_TRUE(WaitFor(
         *bob, [&] { return (*bob).State("LeaderboardsGP")["window"]["loading"] == false; }));
     json window = (*bob).State("LeaderboardsGP")["window"];

@@ -59,11 +59,10 @@ class PushConsole : public ::testing::Test {
         (*game)("frames 3");
         return game;
     }
-    // Consent as the loading scene gives it, then the new-user step three seconds later and
-    // whatever the service answers.
+    // The loading scene settled the consent (a console run counts as outside the area), so
+    // the registration is under way: its answer first, then the new-user step three seconds
+    // after the consent and whatever the service answers.
     static void Consent(e2e::Velquor& game) {
-        ASSERT_EQ(game("call PushInit.ReceivedUserConsent")["ok"], true);
-        // The registration's answer first, then the new-user step.
         for (int i = 0; i < 10; ++i) game("wait 0.02");
         game("advance 3.5");
         for (int i = 0; i < 20; ++i) game("wait 0.05");

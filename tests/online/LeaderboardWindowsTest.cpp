@@ -28,7 +28,10 @@ TEST(LeaderboardWindows, TheAlertAndTheWindowFitTheirTextsInEveryEdition) {
         m.Edition(code);
         LeaderboardsGP* boards = LeaderboardsGP::_instance;
         ASSERT_NE(boards, nullptr);
+        // The podium opens the weekly duel window; its Daily Challenge button leads here.
         m.Press("leaderboardButton");
+        m.t.Advance(1.0);
+        m.Press("weeklyDailyBoards");
         ASSERT_TRUE(m.Open(boards->elements.gcAlert)) << "signed out, the button asks to sign in";
         test_support::ExpectTextsFit(screen, m.t.CurrentScene()->Root(), code + " alert");
         boards->HideGCAlert();
@@ -49,7 +52,7 @@ TEST(LeaderboardWindows, TheAlertAndTheWindowFitTheirTextsInEveryEdition) {
         }
         m.t.gamesService->SetScores(boards->dailyleaderboard, around);
         boards->localPlayerTempRank = 1;
-        m.Press("leaderboardButton");
+        m.Press("weeklyDailyBoards");
         ASSERT_TRUE(m.Open(boards->elements.weeklyWindow));
         EXPECT_TRUE(boards->window.badgeShown);
         EXPECT_EQ(boards->window.rows[2].name, "99993. " + wide);

@@ -117,10 +117,10 @@ TEST(LeaderboardsGP, TheBackendFollowsTheGamesServiceNameWhileThereIsNoRatingId)
         EXPECT_EQ(b.t.prefs->GetInt("useplaygames", 0), 1);
         EXPECT_EQ(b.boards->nickname, "Nightowl");
         std::vector<std::string> logins;
-        for (const auto& l : b.t.playerBackend->logins) {
-            EXPECT_FALSE(l.withDeviceId);
-            logins.push_back(l.id);
-        }
+        // The cloud profile's own login at start goes by the device id; the sign-in's go by
+        // the name.
+        for (const auto& l : b.t.playerBackend->logins)
+            if (!l.withDeviceId) logins.push_back(l.id);
         EXPECT_EQ(logins, c.logins);
         if (!*c.playerId) EXPECT_EQ(b.t.prefs->GetString("nickname"), "Nightowl");
     }
