@@ -6,10 +6,10 @@
 #include "consent/GameInfoRoutes.h"
 #include "core/HealthRoutes.h"
 #include "core/Sessions.h"
-#include "moderation/ModerationRoutes.h"
-#include "webservice/WebServiceRoutes.h"
 #include "games/GamesRoutes.h"
+#include "moderation/ModerationRoutes.h"
 #include "push/PushRoutes.h"
+#include "webservice/WebServiceRoutes.h"
 
 namespace server {
 
