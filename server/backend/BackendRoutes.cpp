@@ -1,6 +1,7 @@
 #include "backend/BackendRoutes.h"
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 #include <string>
 #include <utility>
@@ -128,6 +129,28 @@ void BackendRoutes::CreateTables(SqlConnection& db) {
         " ON backend_statistics (title_id, name, version, value, reached_seq)");
 }
 
+namespace {
+
+std::string AsciiLower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    return text;
+}
+
+// The bearer token must be a games-service session whose user has this name (names are told
+// apart without regard to ASCII case there too).
+void RequireNameSession(HttpService& http, SqlConnection& c, const ApiRequest& req,
+                        const std::string& name) {
+    auto user = http.SessionStore().Subject(c, "games", req.Bearer());
+    if (!user)
+        throw ApiError(401, "a login by custom id needs the games-service session of that name");
+    SqlResult found = c.Query("SELECT user_name FROM games_users WHERE user_id = $1", {*user});
+    if (found.empty() || AsciiLower(found[0].Text(0)) != AsciiLower(name))
+        throw ApiError(403, "the games-service session is another name's");
+}
+
+}  // namespace
+
 void BackendRoutes::Register(HttpService& http) {
     http.PostJson("/backend/login", [&http](const ApiRequest& req) {
         const bool byDevice = req.body.contains("deviceId");
@@ -143,6 +166,9 @@ void BackendRoutes::Register(HttpService& http) {
                                               "\n" + member + "\n" + id);
 
         return http.Db().Transaction([&](SqlConnection& c) {
+            // A custom id is the player's games-service name, which anyone can read on a
+            // leaderboard: the login must come with that name's games-service session.
+            if (byCustom) RequireNameSession(http, c, req, id);
             bool created = false;
             SqlResult found =
                 c.Query("SELECT player_id FROM backend_logins WHERE login_hash = $1", {loginHash});

@@ -245,8 +245,10 @@ DesktopHost::DesktopHost(const Options& options) : parts_(std::make_unique<Parts
     p.gamesService = std::make_unique<desktop::HttpGamesService>(
         *p.http, desktop::HttpGamesService::Config{settings_.Get("web.baseAddress"), dataDir_,
                                                    settings_.Get("gamesService.playerName")});
-    p.playerBackend = std::make_unique<desktop::HttpPlayerBackend>(
-        *p.http, desktop::HttpPlayerBackend::Config{settings_.Get("web.baseAddress"), edition_});
+    desktop::HttpPlayerBackend::Config backendConfig{settings_.Get("web.baseAddress"), edition_};
+    host::GamesService* games = p.gamesService.get();
+    backendConfig.customIdCredential = [games] { return games->SessionToken(); };
+    p.playerBackend = std::make_unique<desktop::HttpPlayerBackend>(*p.http, backendConfig);
     host::Clock* clock = p.clock.get();
     desktop::LocalAdNetwork::Options adOptions;
     adOptions.fillRate = settings_.GetDouble("ads.fillRate", adOptions.fillRate);

@@ -21,7 +21,49 @@ class Backend : public ::testing::TestWithParam<std::string> {
  protected:
     ServerProcess server{GetParam(), {"--set", "bodyLimitBytes=16384"}};
     BackendClient client{server.Port()};
+
+    // A games-service session of `name`, claimed with a secret of its own.
+    std::string GamesSession(const std::string& name) {
+        BackendClient games{server.Port()};
+        auto r =
+            games.Call("/games/sign-in", {{"userName", name}, {"secret", std::string(64, 'c')}});
+        EXPECT_EQ(r.status, 200) << r.body;
+        return r.body.value("sessionToken", std::string());
+    }
 };
+
+// A custom id is a games-service name that leaderboards show to everyone: only that name's
+// games-service session logs in with it.
+TEST_P(Backend, ACustomIdLoginNeedsThatNamesGamesSession) {
+    ASSERT_TRUE(server.Running()) << server.ErrorLog();
+    const json body = {{"customId", "Nightowl"}, {"createAccount", true}, {"titleId", "EN"}};
+    ASSERT_TRUE(client.LogIn("dev-9"));
+    const std::string backendToken = client.token;
+    struct Case {
+        const char* what;
+        std::string token;
+        int status;
+    } cases[] = {
+        {"no session", "", 401},
+        {"a made-up token", std::string(64, 'f'), 401},
+        {"a backend session, not a games one", backendToken, 401},
+        {"another name's games session", GamesSession("Lark"), 403},
+        {"the name's own games session", GamesSession("Nightowl"), 200},
+    };
+    std::string customPlayer;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        client.token = c.token;
+        auto r = client.Call("/backend/login", body);
+        EXPECT_EQ(r.status, c.status) << r.body;
+        if (r.status == 200) customPlayer = r.body["playerId"];
+    }
+    // The same text as a device id is another account.
+    client.token.clear();
+    ASSERT_TRUE(client.LogIn("Nightowl"));
+    EXPECT_NE(client.playerId, customPlayer);
+    EXPECT_FALSE(customPlayer.empty());
+}
 
 TEST_P(Backend, LoginCreatesFindsAndRefusesUnknownIds) {
     ASSERT_TRUE(server.Running()) << server.ErrorLog();
@@ -48,13 +90,11 @@ TEST_P(Backend, LoginCreatesFindsAndRefusesUnknownIds) {
         json body;
     } others[] = {
         {"another edition", {{"deviceId", "dev-1"}, {"createAccount", true}, {"titleId", "RU"}}},
-        {"the same text as custom id",
-         {{"customId", "dev-1"}, {"createAccount", true}, {"titleId", "EN"}}},
     };
     for (const auto& o : others) {
         SCOPED_TRACE(o.what);
         auto r = client.Call("/backend/login", o.body);
-        ASSERT_EQ(r.status, 200);
+        ASSERT_EQ(r.status, 200) << r.body;
         EXPECT_TRUE(r.body["newlyCreated"].get<bool>());
         EXPECT_NE(r.body["playerId"], playerId);
     }

@@ -59,6 +59,8 @@ HttpPlayerBackend::HttpPlayerBackend(host::Http& http, Config config)
     : http_(http),
       base_(NormaliseBase(std::move(config.baseAddress))),
       titleId_(std::move(config.titleId)) {
+    customIdCredential_ = std::move(config.customIdCredential);
+    credentialWaitSeconds_ = config.credentialWaitSeconds;
     if (base_.empty()) host::Log::Info(kTag, "no backend address configured: playing offline");
 }
 
@@ -90,7 +92,7 @@ HttpPlayerBackend::Answer HttpPlayerBackend::Read(const host::WebRequest& r) {
 }
 
 void HttpPlayerBackend::Call(const std::string& path, const nlohmann::json& body, bool needsLogin,
-                             Then then) {
+                             Then then, const std::string& bearer) {
     std::string error;
     if (base_.empty())
         error = "no backend address is configured";
@@ -111,7 +113,10 @@ void HttpPlayerBackend::Call(const std::string& path, const nlohmann::json& body
     request->chunkedTransfer = false;
     request->headers = {{"Content-Type", "application/json; charset=utf-8"},
                         {"Accept", "application/json"}};
-    if (needsLogin) request->headers.emplace_back("Authorization", "Bearer " + sessionToken_);
+    if (needsLogin)
+        request->headers.emplace_back("Authorization", "Bearer " + sessionToken_);
+    else if (!bearer.empty())
+        request->headers.emplace_back("Authorization", "Bearer " + bearer);
     host::RequestPtr sent = http_.Send(request);
     if (!sent) {
         ready_.emplace_back([then = std::move(then)] {
@@ -136,6 +141,24 @@ void HttpPlayerBackend::Poll() {
             ++it;
         }
     }
+    // A custom-id login goes out once its credential is there, or fails at its deadline.
+    if (!waiting_.empty()) {
+        std::vector<WaitingLogin> waiting;
+        waiting.swap(waiting_);
+        const auto now = std::chrono::steady_clock::now();
+        const std::string credential = customIdCredential_ ? customIdCredential_() : std::string();
+        for (auto& w : waiting) {
+            if (!credential.empty()) {
+                Login("customId", w.customId, w.createAccount, std::move(w.done));
+            } else if (now >= w.deadline) {
+                host::LoginResult r;
+                r.error = "no games-service session to prove the custom id with";
+                if (w.done) w.done(r);
+            } else {
+                waiting_.push_back(std::move(w));
+            }
+        }
+    }
     for (auto& fn : ready) fn();
     // A failure is logged by whoever asked, once, with what it meant to the game.
     for (auto& f : finished) f.then(Read(*f.request));
@@ -151,29 +174,43 @@ void HttpPlayerBackend::Login(const char* member, const std::string& id, bool cr
         });
         return;
     }
-    nlohmann::json body = {{member, id}, {"createAccount", createAccount}, {"titleId", titleId_}};
-    Call("/backend/login", body, false, [this, done = std::move(done)](const Answer& a) {
-        host::LoginResult r;
-        r.success = a.success;
-        r.error = a.error;
-        if (a.success) {
-            std::string playerId = Text(a.body, "playerId");
-            std::string token = Text(a.body, "sessionToken");
-            if (playerId.empty() || token.empty()) {
-                r.success = false;
-                r.error = "the backend's login answer has no playerId or sessionToken";
-            } else {
-                auto created = a.body.find("newlyCreated");
-                r.playerId = playerId;
-                r.newlyCreated = created != a.body.end() && created->is_boolean() && *created;
-                playerId_ = std::move(playerId);
-                sessionToken_ = std::move(token);
-                host::Log::Info(
-                    kTag, "logged in as " + playerId_ + (r.newlyCreated ? " (new account)" : ""));
-            }
+    std::string credential;
+    if (std::string_view(member) == "customId" && customIdCredential_) {
+        credential = customIdCredential_();
+        if (credential.empty()) {
+            auto wait = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(credentialWaitSeconds_));
+            waiting_.push_back(
+                {id, createAccount, std::move(done), std::chrono::steady_clock::now() + wait});
+            return;
         }
-        if (done) done(r);
-    });
+    }
+    nlohmann::json body = {{member, id}, {"createAccount", createAccount}, {"titleId", titleId_}};
+    Call(
+        "/backend/login", body, false,
+        [this, done = std::move(done)](const Answer& a) {
+            host::LoginResult r;
+            r.success = a.success;
+            r.error = a.error;
+            if (a.success) {
+                std::string playerId = Text(a.body, "playerId");
+                std::string token = Text(a.body, "sessionToken");
+                if (playerId.empty() || token.empty()) {
+                    r.success = false;
+                    r.error = "the backend's login answer has no playerId or sessionToken";
+                } else {
+                    auto created = a.body.find("newlyCreated");
+                    r.playerId = playerId;
+                    r.newlyCreated = created != a.body.end() && created->is_boolean() && *created;
+                    playerId_ = std::move(playerId);
+                    sessionToken_ = std::move(token);
+                    host::Log::Info(kTag, "logged in as " + playerId_ +
+                                              (r.newlyCreated ? " (new account)" : ""));
+                }
+            }
+            if (done) done(r);
+        },
+        credential);
 }
 
 void HttpPlayerBackend::LoginWithDeviceId(const std::string& deviceId, bool createAccount,

@@ -7,6 +7,7 @@
 // Poll() delivers the answers of finished requests; the HTTP client itself is polled by the
 // engine, before this.
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -23,6 +24,11 @@ class HttpPlayerBackend : public host::PlayerBackend {
     struct Config {
         std::string baseAddress;  // "https://host:port"; empty: no backend
         std::string titleId;      // the edition code, so one server can hold every edition
+        // The games-service session that proves a custom id (the games-service name) is this
+        // player's; empty while not signed in. A custom-id login waits for it up to
+        // `credentialWaitSeconds`, as the sign-in of a start may still be under way.
+        std::function<std::string()> customIdCredential;
+        double credentialWaitSeconds = 30;
     };
 
     HttpPlayerBackend(host::Http& http, Config config);
@@ -47,7 +53,7 @@ class HttpPlayerBackend : public host::PlayerBackend {
     void Poll() override;
 
     // Calls still waiting for their answer.
-    size_t Pending() const { return inFlight_.size() + ready_.size(); }
+    size_t Pending() const { return inFlight_.size() + ready_.size() + waiting_.size(); }
     // The normalised base address; empty when none (or an unusable one) is configured.
     const std::string& BaseAddress() const { return base_; }
 
@@ -60,7 +66,9 @@ class HttpPlayerBackend : public host::PlayerBackend {
     };
     using Then = std::function<void(const Answer&)>;
 
-    void Call(const std::string& path, const nlohmann::json& body, bool needsLogin, Then then);
+    // `bearer`, when given, is sent instead of the session token (a login's credential).
+    void Call(const std::string& path, const nlohmann::json& body, bool needsLogin, Then then,
+              const std::string& bearer = {});
     void Login(const char* member, const std::string& id, bool createAccount, LoginCallback done);
     void Simple(const std::string& path, const nlohmann::json& body, ResultCallback done);
     void Leaderboard(const std::string& path, const nlohmann::json& body, LeaderboardCallback done);
@@ -71,6 +79,17 @@ class HttpPlayerBackend : public host::PlayerBackend {
         std::string path;
         Then then;
     };
+
+    // Custom-id logins waiting for the games-service session.
+    struct WaitingLogin {
+        std::string customId;
+        bool createAccount = false;
+        LoginCallback done;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    std::vector<WaitingLogin> waiting_;
+    std::function<std::string()> customIdCredential_;
+    double credentialWaitSeconds_ = 30;
 
     host::Http& http_;
     std::string base_;
