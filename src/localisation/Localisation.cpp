@@ -24,7 +24,7 @@ bool IsEditionCode(std::string_view code) {
 
 // Every key a dictionary may hold, in declared order.
 // clang-format off
-const std::array<std::string_view, 189> kKeys = {
+const std::array<std::string_view, 193> kKeys = {
     "newGame", "recordsTable", "soundOn", "soundOff", "money", "answerThink", "takeMoneyQuestion",
     "badWin", "goodWin", "menuRecord", "takeMoneyLabel", "continueLabel", "shareFbLabel",
     "shareTwLabel", "menuLabel", "closeLabel", "appId", "adAppId", "bannerId", "interstitialId",
@@ -62,7 +62,9 @@ const std::array<std::string_view, 189> kKeys = {
     "achRightAnswers", "achGamesPlayed", "achLoseFiveOnStart", "achBank", "quitQuestion",
     "endGameQuestion", "formMissing", "sendingLabel", "suggestSent", "suggestNotSent",
     // Skin menu: the free studio skin.
-    "showSkinName"
+    "showSkinName",
+    // Sharing and reading the question aloud.
+    "downloadNow", "shareFailed", "readAloudOn", "readAloudOff"
 };
 // clang-format on
 
@@ -123,7 +125,7 @@ const Localisation::Edition* Localisation::FindEdition(std::string_view code) {
     return nullptr;
 }
 
-const std::array<std::string_view, 189>& Localisation::Keys() { return kKeys; }
+const std::array<std::string_view, 193>& Localisation::Keys() { return kKeys; }
 
 bool Localisation::IsKey(std::string_view key) {
     return std::find(kKeys.begin(), kKeys.end(), key) != kKeys.end();
