@@ -6,6 +6,7 @@
 // store link. Sharing a game's result pays a bonus of 100,000 into the bank and the wallet,
 // at most once in seven days.
 
+#include <chrono>
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>

@@ -97,7 +97,7 @@ TEST(ReadAloud, ASecondPressStopsAndAFinishedReadingRestsTheSpeaker) {
 // With the switch on, each new question is read as it comes; the one before stops first.
 TEST(ReadAloud, TheSettingReadsEveryNewQuestion) {
     Reading r;
-    ASSERT_TRUE(r.Visible("readAloudSettingButton") || r.Get("readAloudSettingButton")->Active());
+    ASSERT_TRUE(r.Get("readAloudSettingButton")->Active()) << "the voice works: the switch shows";
     EXPECT_EQ(dynamic_cast<host::Label*>(r.Get("readAloudSettingText"))->Text(),
               "Read Questions Aloud: Off");
     r.Press("readAloudSettingButton");
