@@ -258,6 +258,7 @@ bool DesktopApp::Spawn(const std::vector<std::string>& argv, const std::string& 
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> args = argv;
     std::vector<char*> pointers;
+    pointers.reserve(args.size() + 1);
     for (std::string& a : args) pointers.push_back(a.data());
     pointers.push_back(nullptr);
     pid_t pid = 0;
