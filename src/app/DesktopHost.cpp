@@ -270,10 +270,24 @@ DesktopHost::DesktopHost(const Options& options) : parts_(std::make_unique<Parts
     p.push = std::make_unique<desktop::HttpPush>(*p.http, pushConfig);
     desktop::EspeakSpeech::Options speechOptions;
     speechOptions.voice = SpeechVoice(edition_, settings_);
+    speechOptions.recordFolder = settings_.Get("speech.recordFolder");
     p.speech = std::make_unique<desktop::EspeakSpeech>(*p.audio, speechOptions);
     desktop::DesktopShare::Options shareOptions;
     shareOptions.shareFolder = (fs::path(dataDir_) / "shared").string();
-    shareOptions.openWithHandler = !options.headless;
+    shareOptions.cacheFolder = (fs::path(dataDir_) / "cache").string();
+    // A run without a window has no desktop to show the folder on: it says where the
+    // picture went, or notes the link where the console's runs keep them.
+    desktop::DesktopApp* app = p.app.get();
+    const bool headless = options.headless;
+    const bool linksLogged = !appOptions.linkLog.empty();
+    shareOptions.openLink = [app, headless, linksLogged](const std::string& url) {
+        if (headless && !linksLogged) {
+            host::Log::Info("Share", "no window: the shared picture is in " + url);
+            return true;
+        }
+        return app->OpenUrl(url);
+    };
+    shareOptions.copyToClipboard = !options.headless;
     p.share = std::make_unique<desktop::DesktopShare>(shareOptions);
     p.ping = std::make_unique<desktop::IcmpPing>();
     desktop::WebReachability::Options reach;

@@ -15,6 +15,7 @@
 #include "engagement/AdvertismentLogic.h"
 #include "engagement/ConsentSystem.h"
 #include "engagement/PushTray.h"
+#include "engagement/ShareSingleton.h"
 #include "game/GameLogic.h"
 #include "game/GameUI.h"
 #include "host/animator.h"
@@ -188,6 +189,30 @@ void AddDuelScreens(host::Scene& scene, const host::AnimatorLibrary& animators,
     bind.Report();
 }
 
+// Sharing: the share buttons and edge elements of the menu, the game screen and the duel's
+// result, and the title band of a shared picture above them all.
+void AddShareScreens(host::Scene& scene, const host::AnimatorLibrary& animators,
+                     GameSceneParts& parts) {
+    ShareSingleton& share = *parts.share;
+    if (parts.menuRoot) {
+        host::Binder bind(*parts.menuRoot, "menu");
+        share.BindMenu(bind);
+        bind.Report();
+    }
+    if (parts.gameRoot) {
+        host::Binder bind(*parts.gameRoot, "game");
+        share.BindGame(bind);
+        bind.Report();
+    }
+    for (const auto& layer : scene.Root().Children()) {
+        if (layer->Name() != "Duel") continue;
+        host::Binder bind(*layer, "duel");
+        share.BindDuel(bind);
+        bind.Report();
+    }
+    AddScreen(scene, animators, "share", share);
+}
+
 // The own promotion: its full-screen card above the game's windows, and its small cards on
 // the result screen, below the result's panel.
 void AddPromotionScreens(host::Scene& scene, const host::AnimatorLibrary& animators,
@@ -225,6 +250,8 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     auto& producer = scene.Add<ProducerSingleton>("ProducerSingleton");
     auto& avatars = scene.Add<AvatarHolder>("AvatarHolder");
     auto& avatarShop = scene.Add<AvatarsGridAdapter>("AvatarsGridAdapter");
+    p.share = &scene.Add<ShareSingleton>("ShareSingleton");
+    auto& speechReader = scene.Add<SpeechReader>("SpeechReader");
     p.analytics = &scene.Add<MainAnalytics>("MainAnalytics");
     p.bundles = &scene.Add<LoadAssetBundles>("LoadAssetBundles");
     p.mainMenu = &scene.Add<MainMenu>("MainMenu");
@@ -334,6 +361,9 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     avatars.RegisterActions(engine);
     avatarShop.RegisterActions(engine);
     p.promo->RegisterActions(engine);
+    p.share->RegisterActions(engine);
+    p.ui->reader.Connect(scene.GetHost(), &speechReader);
+    p.ui->reader.RegisterActions(engine);
     if (!animators) {
         p.storeNotice->RegisterActions(engine);
         p.menu->RegisterActions(engine);
@@ -358,6 +388,11 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
         versionText->SetText("Velquor " VELQUOR_VERSION);
     else
         host::Log::Error("Scenes", "the menu has no versionText label");
+    {
+        host::Binder readAloud(*p.menuRoot, "menu");
+        p.ui->reader.BindMenu(readAloud);
+        readAloud.Report();
+    }
     avatars.menuAvatarImage = p.menuRoot->FindAs<host::Image>("avatarImage");
     if (!avatars.menuAvatarImage) host::Log::Error("Scenes", "the menu has no avatarImage picture");
     Localize::AttachToKeys(scene, *p.menuRoot, true);
@@ -367,6 +402,7 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     AddScreen(scene, *animators, "rate", *p.rate);
     AddGameScreens(scene, *animators, p);
     AddDuelScreens(scene, *animators, p);
+    AddShareScreens(scene, *animators, p);
     {
         host::Binder wheelButton(*p.menuRoot, "menu");
         p.wheel->BindMenu(wheelButton);

@@ -33,6 +33,7 @@ class MultiplayerLogic;
 class MultiplayerUI;
 class QuestionsHolder;
 class RateSingleton;
+class ShareSingleton;
 class Roulette;
 class SkinsControl;
 class SoundControl;
@@ -47,6 +48,7 @@ struct GameSceneParts {
     LeaderboardsGP* boards = nullptr;
     CloudProfileSingleton* profile = nullptr;
     RateSingleton* rate = nullptr;
+    ShareSingleton* share = nullptr;
     MainAnalytics* analytics = nullptr;
     LoadAssetBundles* bundles = nullptr;
     MainMenu* mainMenu = nullptr;

@@ -41,6 +41,7 @@ void SpeechReader::OnTTSInit(const std::string& message) {
     if (result == -1) {
         _initializeError = true;
         host::Log::Error(kTag, "the text-to-speech engine did not start");
+        if (started) started(false);
         return;
     }
     if (result != 0) return;
@@ -48,6 +49,7 @@ void SpeechReader::OnTTSInit(const std::string& message) {
     for (const host::SpeechLocale& locale : GetHost().speech->AvailableLanguages())
         _localeStrings.push_back(locale.name);
     host::Log::Info(kTag, "started with " + std::to_string(_localeStrings.size()) + " voices");
+    if (started) started(true);
 }
 
 void SpeechReader::Speak(const std::string& strToSpeak) { Send(strToSpeak, false); }
@@ -73,6 +75,7 @@ void SpeechReader::Send(const std::string& text, bool addToQueue) {
 
 void SpeechReader::OnSpeechCompleted(const std::string& id) {
     host::Log::Info(kTag, "Speech '" + id + "' is complete.");
+    if (completed) completed(id);
 }
 
 void SpeechReader::StopSpeak() { GetHost().speech->Stop(); }

@@ -4,6 +4,7 @@
 // queued, stops, and shuts the engine down when it ends. At most one reader lives at a
 // time; screens bind their controls to Speak, AddToQueue and StopSpeak.
 
+#include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -18,6 +19,10 @@ class SpeechReader : public host::Component {
     bool _initializeError = false;
     int _speechId = 0;
     std::vector<std::string> _localeStrings;
+    // Told of the engine's start-up result (true: it speaks) and of each utterance spoken to
+    // its end, by the screen control that reads through this reader.
+    std::function<void(bool)> started;
+    std::function<void(const std::string&)> completed;
 
     // Speaks now, cutting off what is being spoken.
     void Speak(const std::string& strToSpeak);

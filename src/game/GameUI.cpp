@@ -14,6 +14,7 @@
 #include "host/log.h"
 #include "host/prefs.h"
 #include "host/random.h"
+#include "host/share.h"
 #include "localisation/Localisation.h"
 #include "money/MoneyFormatter.h"
 #include "progression/AvatarHolder.h"
@@ -181,6 +182,7 @@ void GameUI::Bind(host::Binder& b) {
     el.insurancePopup = b.BindAnimator("insurancePopup");
     el.insuranceText = b.Bind<host::Label>("insuranceText");
     tutorial.Bind(b);
+    reader.Bind(b);
     el.dailyChallengeNotice = b.BindAnimator("dailyChallengeNotice");
     el.dailyRulesText = b.Bind<host::Label>("dailyRulesText");
     el.dailyCloseText = b.Bind<host::Label>("dailyCloseText");
@@ -255,6 +257,7 @@ void GameUI::LoadLangValues() {
     const bool lato = face == host::Font::LatoBold || face == host::Font::LatoRegular;
     badQuestion.LoadLangValues(loc, lato);
     tutorial.LoadRules(loc);
+    reader.LoadLangValues();
     for (host::Label* l : elements.labels) {
         if (lato && l->font == host::Font::MontserratSemiBold) l->font = host::Font::LatoBold;
         if (lato && l->font == host::Font::MontserratMedium) l->font = host::Font::LatoRegular;
@@ -322,8 +325,9 @@ void GameUI::Refresh() {
     // A duel's seconds run in the ring between the two players' panels.
     SetShown(el.timerObj, timerShown && !multiplayerPanelShown);
     SetShown(el.gameIconObj, gameIconShown);
-    // Sharing is not built yet: a share button that did nothing would look broken.
-    SetShown(el.shareButtonObj, false);
+    // A question is shared where the device can share; in a duel the players' panels
+    // take the top of the screen.
+    SetShown(el.shareButtonObj, GetHost().share->IsAvailable() && !multiplayerPanelShown);
     SetShown(el.faqButtonObj, !multiplayerPanelShown);
     SetShown(el.scorePill, !multiplayerPanelShown);
     for (host::Label* text : {el.timerText, el.multiplayerTimerText}) SetText(text, timerText);
@@ -387,6 +391,8 @@ void GameUI::Update() {
     poll.Climb();
     Refresh();
 }
+
+void GameUI::OnDestroy() { reader.Disconnect(); }
 
 void GameUI::ShowGame(bool multiplayer) {
     endButtons.likeButtonsShown = false;
@@ -462,6 +468,7 @@ void GameUI::ShowQuestion(const std::string& question, const std::string& answer
     // The ring above a new question beats twice, then the screen is still while the
     // player thinks.
     if (elements.gameIconObj) Trigger(elements.gameIconObj->GetAnimator(), "Beat");
+    reader.QuestionShown(question, {answer1, answer2, answer3, answer4});
     Refresh();
 }
 
@@ -490,6 +497,7 @@ void GameUI::ActivateButtons(bool activate, int exceptBtnNo, bool activateStayAn
 }
 
 void GameUI::HighlightAnswer(int answerNo, int secondAnswer) {
+    reader.Answered();
     ActivateButtons(false, secondAnswer, false);
     if (ValidAnswer(answerNo))
         answers[static_cast<size_t>(answerNo - 1)].picture = AnswerPicture::Pressed;
@@ -497,6 +505,7 @@ void GameUI::HighlightAnswer(int answerNo, int secondAnswer) {
 }
 
 void GameUI::ShowCheckAnswer(int choosenAnswer, int rightAnswer, bool secondChance) {
+    reader.Answered();
     if (ValidAnswer(rightAnswer))
         answers[static_cast<size_t>(rightAnswer - 1)].picture = AnswerPicture::Win;
     if (ValidAnswer(choosenAnswer) && choosenAnswer != rightAnswer)
@@ -571,6 +580,7 @@ void GameUI::UseFiftyFifty(const std::vector<int>& removedAnswers) {
         AnswerView& answer = answers[static_cast<size_t>(answerNo - 1)];
         answer.interactable = false;
         answer.animation = first ? "GoRight" : "GoLeft";
+        reader.answers[static_cast<size_t>(answerNo - 1)].clear();
         first = false;
     }
     Refresh();
@@ -769,6 +779,7 @@ void GameUI::HideAllWindows() {
 }
 
 void GameUI::ShowWin(bool loose, int32_t wonMoney, bool fireworks, bool multiplayer) {
+    reader.Left();
     // A big win is the top prize or a safe haven's amount: the rungs the ladder marks.
     ResultWindow::BigWin big = ResultWindow::BigWin::None;
     if (!loose && !multiplayer) {
@@ -849,6 +860,7 @@ void GameUI::ShowTutorial(bool show) {
 }
 
 void GameUI::GoMenu() {
+    reader.Left();
     soundScript->StopGameSounds();
     logicScript.StopTimer();
     logicScript.StopCheckAnswer();
@@ -870,6 +882,10 @@ void GameUI::GoMenu() {
 
 void GameUI::WriteState(nlohmann::json& out) const {
     out["gameWindowShown"] = gameWindowShown;
+    out["readAloud"] = {{"available", reader.available},
+                        {"speaking", reader.speaking},
+                        {"auto", reader.AutoRead()},
+                        {"text", reader.readText}};
     out["canShowQuestAnimation"] = canShowQuestAnimation;
     out["firstTimeTutorial"] = tutorial.firstTimeTutorial;
     out["questionNoText"] = questionNoText;

@@ -27,6 +27,7 @@
 #include "game/MenuScreen.h"
 #include "game/NoSound.h"
 #include "game/PollWindow.h"
+#include "game/QuestionReader.h"
 #include "game/ResultWindow.h"
 #include "game/StatsWindows.h"
 #include "game/TakeMoneyWindow.h"
@@ -139,6 +140,7 @@ class GameUI : public host::Component, public GamePresenter {
     ResultWindow result;
     BadQuestionWindow badQuestion;
     TutorialWindow tutorial;
+    QuestionReader reader;
     StatsWindows stats;
 
     explicit GameUI(GameLogic& logic) : logicScript(logic) {}
@@ -195,6 +197,7 @@ class GameUI : public host::Component, public GamePresenter {
 
     void WriteState(nlohmann::json& out) const override;
     void Update() override;
+    void OnDestroy() override;
 
     // Fetches every element by name from the "game" tree (a binder rooted at it, since the
     // menu's screen shares some names); a missing one is an error of the binder. Call once,

@@ -438,9 +438,11 @@ class Screen {
     // Draws the tree once into an off-screen picture of `width` x `height` pixels and writes
     // it as a 24-bit RGB PNG, leaving the screen's own frame as it was. The design frame
     // takes the picture's shape (1080 wide or 1920 high, the other side grown), so the
-    // layout's anchors fill it and nothing is stretched unevenly. False (logged) on failure.
-    virtual bool SavePicture(const Element& root, int width, int height,
-                             const std::string& path) = 0;
+    // layout's anchors fill it and nothing is stretched unevenly. With `topRows` > 0 only
+    // the picture's top rows are written (a share of the top of the screen). False (logged)
+    // on failure.
+    virtual bool SavePicture(const Element& root, int width, int height, const std::string& path,
+                             int topRows = 0) = 0;
 
     // Measures text as a label would lay it out (for fit checks and tools).
     virtual TextSize MeasureText(Font font, float size, std::string_view text, float wrapWidth) = 0;

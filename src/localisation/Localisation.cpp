@@ -24,7 +24,7 @@ bool IsEditionCode(std::string_view code) {
 
 // Every key a dictionary may hold, in declared order.
 // clang-format off
-const std::array<std::string_view, 203> kKeys = {
+const std::array<std::string_view, 207> kKeys = {
     "newGame", "recordsTable", "soundOn", "soundOff", "money", "answerThink", "takeMoneyQuestion",
     "badWin", "goodWin", "menuRecord", "takeMoneyLabel", "continueLabel", "shareFbLabel",
     "shareTwLabel", "menuLabel", "closeLabel", "appId", "adAppId", "bannerId", "interstitialId",
@@ -68,7 +68,9 @@ const std::array<std::string_view, 203> kKeys = {
     "consentPolicyCrash", "consentAcceptAll", "consentAccept", "consentRefuse",
     "consentRefusedText", "consentBack", "newVersionText", "newVersionGet",
     // Leaderboard window: signing out of the games service.
-    "signOutLabel"
+    "signOutLabel",
+    // Sharing and reading the question aloud.
+    "downloadNow", "shareFailed", "readAloudOn", "readAloudOff"
 };
 // clang-format on
 
@@ -129,7 +131,7 @@ const Localisation::Edition* Localisation::FindEdition(std::string_view code) {
     return nullptr;
 }
 
-const std::array<std::string_view, 203>& Localisation::Keys() { return kKeys; }
+const std::array<std::string_view, 207>& Localisation::Keys() { return kKeys; }
 
 bool Localisation::IsKey(std::string_view key) {
     return std::find(kKeys.begin(), kKeys.end(), key) != kKeys.end();

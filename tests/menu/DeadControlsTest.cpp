@@ -10,6 +10,7 @@
 #include "host/animator.h"
 #include "host/engine.h"
 #include "menu/MenuFixture.h"
+#include "platform/testing/FakeSpeech.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ std::vector<host::Button*> PressableUnder(host::Element& root) {
 }
 
 void InAGame(MenuScene& m) {
+    // Reading a question aloud takes seconds, as a real voice does: the speaker shows it.
+    m.t.speech->SetAutoComplete(false);
     m.Press("playButton");
     m.t.Advance(0.5);
     m.Press("classicButton");
@@ -78,13 +81,14 @@ const std::vector<Screen>& Screens() {
          "Menu",
          [](MenuScene&) {},
          {"playButton", "dailyButton", "duelButton", "settingsButton", "langButton", "statsButton",
-          "quitButton", "leaderboardButton"},
+          "quitButton", "leaderboardButton", "menuShareButton"},
          {}},
         {"game screen",
          "Game",
          InAGame,
-         {"menuButton", "moneyButton", "tutorialButton", "fiftyButton", "zalButton", "callButton"},
-         {"shareButton"}},
+         {"menuButton", "moneyButton", "tutorialButton", "fiftyButton", "zalButton", "callButton",
+          "shareButton", "readQuestionButton"},
+         {}},
     };
     return screens;
 }

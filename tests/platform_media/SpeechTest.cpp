@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -142,6 +144,68 @@ TEST(EspeakOnADevice, PlaysThroughTheDummyDevice) {
     EXPECT_EQ(audio.SoundingChannels(), 0);
 }
 
+// A question as the game screen's speaker reads it, synthesised by espeak-ng into a WAV file:
+// a proper header, seconds of speech, and samples far from silence.
+TEST_F(Espeak, AQuestionIsSpokenIntoAWavFileThatHoldsSound) {
+    TempFolder folder;
+    speech.reset();
+    desktop::EspeakSpeech::Options options;
+    options.voice = "en";
+    options.recordFolder = folder / "spoken";
+    speech = std::make_unique<desktop::EspeakSpeech>(*audio, options);
+    initMessages.clear();
+    speech->Initialize([this](const std::string& m) { initMessages.push_back(m); });
+    ASSERT_TRUE(Until([this] { return !initMessages.empty(); }));
+    ASSERT_EQ(initMessages[0], "0");
+    speech->Speak(Say("What is frozen water called?\nA: Steam\nB: Sand\nC: Ice\nD: Fog", "speech_1",
+                      false, &done));
+    ASSERT_TRUE(Until([&] { return done.size() == 1; }));
+
+    const std::string wav = media_test::ReadFile(folder / "spoken/speech_1.wav");
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+    auto le = [&](size_t at, int bytes) {
+        uint32_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(wav[at + i]);
+        return v;
+    };
+    EXPECT_EQ(le(20, 2), 1u) << "PCM";
+    EXPECT_EQ(le(22, 2), 1u) << "mono";
+    EXPECT_EQ(le(34, 2), 16u) << "bits a sample";
+    const uint32_t rate = le(24, 4);
+    const uint32_t bytes = le(40, 4);
+    ASSERT_EQ(bytes, wav.size() - 44);
+    const double seconds = bytes / 2.0 / rate;
+    EXPECT_GT(seconds, 2.0) << "a question and four answers";
+    EXPECT_LT(seconds, 30.0);
+    int peak = 0;
+    size_t loud = 0;
+    for (size_t at = 44; at + 1 < wav.size(); at += 2) {
+        const int sample = static_cast<int16_t>(le(at, 2));
+        peak = std::max(peak, std::abs(sample));
+        loud += std::abs(sample) > 1000;
+    }
+    EXPECT_GT(peak, 8000) << "speech, not silence";
+    EXPECT_GT(loud, bytes / 2 / 10) << "a tenth of the samples at least carry sound";
+}
+
+TEST_F(Espeak, AWavThatCannotBeWrittenIsLoggedAndTheSpeechStillPlays) {
+    TempFolder folder;
+    media_test::WriteFile(folder / "blocked", "a file");
+    LogRecorder log;
+    speech.reset();
+    desktop::EspeakSpeech::Options options;
+    options.recordFolder = folder / "blocked/spoken";
+    speech = std::make_unique<desktop::EspeakSpeech>(*audio, options);
+    initMessages.clear();
+    speech->Initialize([this](const std::string& m) { initMessages.push_back(m); });
+    ASSERT_TRUE(Until([this] { return !initMessages.empty(); }));
+    speech->Speak(Say("Ice.", "speech_1", false, &done));
+    ASSERT_TRUE(Until([&] { return done.size() == 1; }));
+    EXPECT_TRUE(log.AnyContains("[Speech] cannot write"));
+}
+
 TEST_F(Espeak, StopAndInterruptionDropWhatIsPendingUnreported) {
     speech->Speak(
         Say("A long sentence that is cut off before it is finished.", "speech_1", false, &done));
@@ -203,7 +267,7 @@ TEST(EspeakWithoutData, ReportsFailureAndStaysUnavailable) {
     std::vector<std::string> messages;
     std::vector<std::string> done;
     {
-        desktop::EspeakSpeech speech(audio, {"en", empty.Path()});
+        desktop::EspeakSpeech speech(audio, {"en", empty.Path(), ""});
         speech.Initialize([&](const std::string& m) { messages.push_back(m); });
         ASSERT_TRUE(PollUntil(speech, [&] { return !messages.empty(); }));
         EXPECT_EQ(messages, std::vector<std::string>{"-1"});

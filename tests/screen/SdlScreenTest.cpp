@@ -137,6 +137,34 @@ TEST_F(Fixture, ALetterboxedScreenStillShootsAtDesignSize) {
     EXPECT_TRUE(Close(s.At(800, 1500), kNavy, 4)) << "the bars are not in the shot";
 }
 
+// A shared picture is the top of the frame: as wide as the picture, its top rows only, opaque
+// 24-bit RGB (a picture with an alpha channel shows its background through in some viewers).
+TEST_F(Fixture, TheTopRowsOfAPictureAreWrittenWithoutAlpha) {
+    SdlScreen screen(Headless(540, 960));
+    Box(root, "top", {0, 0, 1080, 600}, kRed);
+    Box(root, "bottom", {0, 600, 1080, 1320}, kNavy);
+    struct Case {
+        int w, h, rows, expectedRows;
+    };
+    const Case cases[] = {{1080, 1920, 700, 700}, {540, 960, 350, 350}, {1080, 1920, 5000, 1920}};
+    for (const Case& c : cases) {
+        const std::string what =
+            std::to_string(c.w) + "x" + std::to_string(c.h) + " top " + std::to_string(c.rows);
+        const fs::path file = dir / ("shared img " + std::to_string(c.rows) + ".png");
+        ASSERT_TRUE(screen.SavePicture(root, c.w, c.h, file.string(), c.rows)) << what;
+        Shot p(file);
+        ASSERT_TRUE(p.s) << what << ": " << IMG_GetError();
+        EXPECT_EQ(p.s->w, c.w) << what;
+        EXPECT_EQ(p.s->h, c.expectedRows) << what;
+        EXPECT_EQ(p.s->format->BytesPerPixel, 3) << what;
+        EXPECT_EQ(p.s->format->Amask, 0u) << what << ": no alpha";
+        const int boundary = 600 * c.h / 1920;
+        EXPECT_TRUE(Close(p.At(c.w / 2, boundary - 2), kRed)) << what;
+        EXPECT_TRUE(Close(p.At(c.w / 2, boundary + 2), kNavy)) << what;
+        EXPECT_TRUE(Close(p.At(c.w - 1, c.expectedRows - 1), kNavy)) << what;
+    }
+}
+
 // A picture of another shape than the design's: the frame grows to the picture's shape, so
 // stretched elements fill it, anchored ones keep to their edges, and nothing is stretched
 // unevenly. The screen's own frame stays as it was drawn.

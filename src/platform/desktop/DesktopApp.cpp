@@ -190,6 +190,17 @@ std::optional<std::string> DesktopApp::ResolveUrl(const std::string& url) const 
         }
         return options_.storeWebPrefix + id;
     }
+    // A folder of this machine (the share folder) opens in the desktop's file manager.
+    constexpr std::string_view kFile = "file://";
+    if (StartsWithNoCase(url, kFile)) {
+        const std::string path = url.substr(kFile.size());
+        std::error_code ec;
+        if (path.empty() || path[0] != '/' || !std::filesystem::is_directory(path, ec)) {
+            host::Log::Error(kTag, "refused to open \"" + url + "\": not a folder");
+            return std::nullopt;
+        }
+        return url;
+    }
     for (std::string_view scheme : {"http://", "https://", "mailto:"}) {
         if (StartsWithNoCase(url, scheme)) {
             if (url.size() == scheme.size()) break;
@@ -231,19 +242,32 @@ bool DesktopApp::LaunchHandler(const std::string& target, std::string_view tag) 
         host::Log::Info(tag, "no desktop session to show " + target);
         return false;
     }
+    return Spawn({"xdg-open", target}, "", tag);
+}
+
+bool DesktopApp::Spawn(const std::vector<std::string>& argv, const std::string& inputFile,
+                       std::string_view tag) {
+    ReapFinishedChildren();
+    if (argv.empty()) return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    // The handler must not read our input or write into our output: the automation
+    // The child must not read our input or write into our output: the automation
     // console answers on standard output.
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    const char* input = inputFile.empty() ? "/dev/null" : inputFile.c_str();
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input, O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string program = "xdg-open";
-    std::vector<char*> argv{program.data(), const_cast<char*>(target.c_str()), nullptr};
+    std::vector<std::string> args = argv;
+    std::vector<char*> pointers;
+    pointers.reserve(args.size() + 1);
+    for (std::string& a : args) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
     pid_t pid = 0;
-    int rc = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    int rc = ::posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
-        host::Log::Error(tag, "cannot start xdg-open for " + target + ": " + std::strerror(rc));
+        host::Log::Error(tag, "cannot start " + args[0] + " for " +
+                                  (argv.size() > 1 ? argv.back() : std::string()) + ": " +
+                                  std::strerror(rc));
         return false;
     }
     std::lock_guard<std::mutex> lock(gChildrenMutex);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/app.h"
 
@@ -49,6 +50,11 @@ class DesktopApp : public host::App {
     // waiting; false when it could not be started or no desktop session is there to show
     // it. Finished children are reaped on later calls.
     static bool LaunchHandler(const std::string& target, std::string_view tag);
+    // Starts `argv[0]` (looked up on PATH) with `argv`, its standard input read from
+    // `inputFile` (or /dev/null when empty) and its output dropped, without a shell and
+    // without waiting; false (logged under `tag`) when it could not be started.
+    static bool Spawn(const std::vector<std::string>& argv, const std::string& inputFile,
+                      std::string_view tag);
 
  private:
     std::string LoadOrCreateDeviceId();

@@ -1,5 +1,8 @@
 #include "platform/desktop/DesktopShare.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -32,9 +35,51 @@ bool Exists(const std::filesystem::path& p) {
     return std::filesystem::exists(std::filesystem::symlink_status(p, ec));
 }
 
+std::string Getenv(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// Whether `program` is an executable file in a folder of PATH.
+bool OnPath(const std::string& program) {
+    const std::string path = Getenv("PATH");
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(':', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string folder = path.substr(start, end - start);
+        if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 }  // namespace
 
 DesktopShare::DesktopShare(Options options) : options_(std::move(options)) {}
+
+std::string DesktopShare::CacheFolder() {
+    if (options_.cacheFolder.empty()) {
+        host::Log::Error(kTag, "no cache folder is configured");
+        return {};
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(options_.cacheFolder, ec);
+    if (ec) {
+        host::Log::Error(
+            kTag, "cannot create the cache folder " + options_.cacheFolder + ": " + ec.message());
+        return {};
+    }
+    return options_.cacheFolder;
+}
+
+std::vector<std::string> DesktopShare::ClipboardCommand() {
+    if (!Getenv("WAYLAND_DISPLAY").empty() && OnPath("wl-copy"))
+        return {"wl-copy", "--type", "image/png"};
+    if (!Getenv("DISPLAY").empty() && OnPath("xclip"))
+        return {"xclip", "-selection", "clipboard", "-t", "image/png", "-i"};
+    return {};
+}
 
 bool DesktopShare::ShareFile(const std::string& filePath, const std::string& subject,
                              const std::string& text) {
@@ -90,7 +135,19 @@ bool DesktopShare::ShareFile(const std::string& filePath, const std::string& sub
     }
     lastPicture_ = picturePath.string();
     host::Log::Info(kTag, "shared " + lastPicture_);
-    if (options_.openWithHandler) DesktopApp::LaunchHandler(lastPicture_, kTag);
+    if (options_.copyToClipboard) {
+        const std::vector<std::string> copy = ClipboardCommand();
+        if (copy.empty())
+            host::Log::Info(kTag,
+                            "the picture is not on the clipboard: no xclip (X11) or wl-copy "
+                            "(Wayland) in this desktop session");
+        else if (DesktopApp::Spawn(copy, lastPicture_, kTag))
+            host::Log::Info(kTag, "the picture is on the clipboard (" + copy[0] + ")");
+    }
+    if (options_.openLink) {
+        const std::string url = "file://" + std::filesystem::absolute(folder, ec).string();
+        if (!options_.openLink(url)) host::Log::Info(kTag, "the share folder was not opened");
+    }
     return true;
 }
 

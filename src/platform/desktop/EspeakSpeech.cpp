@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "host/log.h"
+#include "platform/desktop/AtomicFile.h"
 
 namespace desktop {
 
@@ -150,7 +151,8 @@ void EspeakSpeech::Initialize(InitCallback onInit) {
         std::lock_guard<std::mutex> lock(mutex_);
         quit_ = false;
     }
-    worker_ = std::thread(&EspeakSpeech::Worker, this, options_.voice, options_.dataPath);
+    worker_ = std::thread(&EspeakSpeech::Worker, this, options_.voice, options_.dataPath,
+                          options_.recordFolder);
 }
 
 bool EspeakSpeech::StartEngine(const std::string& voice, const std::string& dataPath,
@@ -202,7 +204,8 @@ bool EspeakSpeech::StartEngine(const std::string& voice, const std::string& data
     return true;
 }
 
-void EspeakSpeech::Worker(const std::string& voice, const std::string& dataPath) {
+void EspeakSpeech::Worker(const std::string& voice, const std::string& dataPath,
+                          const std::string& recordFolder) {
     Result init;
     init.init = true;
     bool started = StartEngine(voice, dataPath, init);
@@ -238,10 +241,20 @@ void EspeakSpeech::Worker(const std::string& voice, const std::string& dataPath)
                                      espeakCHARS_UTF8, &id, nullptr);
             tTarget = nullptr;
             if (target.cancelled) continue;
-            if (status != ENS_OK)
+            if (status != ENS_OK) {
                 result.error = StatusText(status);
-            else
+            } else {
                 result.ok = true;
+                if (!recordFolder.empty()) {
+                    const host::Bytes wav = ToWav(result.samples, workerSampleRate_.load());
+                    AtomicFile::Failure failure;
+                    const std::string path = recordFolder + "/" + job.id + ".wav";
+                    std::error_code ec;
+                    std::filesystem::create_directories(recordFolder, ec);
+                    if (!AtomicFile::Write(path, wav, 0644, &failure))
+                        result.recordError = "cannot write " + path + ": " + failure.reason;
+                }
+            }
         }
         std::lock_guard<std::mutex> lock(mutex_);
         results_.push_back(std::move(result));
@@ -266,6 +279,7 @@ void EspeakSpeech::Speak(Utterance utterance) {
     job.seq = queued.seq;
     job.generation = generation_.load();
     job.text = std::move(utterance.text);
+    job.id = queued.id;
     queue_.push_back(std::move(queued));
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -333,6 +347,7 @@ void EspeakSpeech::Poll() {
             if (onInit_) inits.push_back(onInit_);
             continue;
         }
+        if (!r.recordError.empty()) host::Log::Error(kTag, r.recordError);
         if (r.generation != generation_.load()) continue;
         auto it = std::find_if(queue_.begin(), queue_.end(),
                                [&](const Queued& q) { return q.seq == r.seq; });

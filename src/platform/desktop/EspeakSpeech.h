@@ -29,6 +29,10 @@ class EspeakSpeech : public host::Speech {
         // The espeak-ng-data folder; empty for the installed one. Only the first start in a
         // process decides which data is loaded.
         std::string dataPath;
+        // When set, each utterance's speech is also written there as "<utterance id>.wav"
+        // (16-bit mono PCM) on the worker, so what the player heard can be listened to
+        // again or checked; a write that fails is logged and the speech still plays.
+        std::string recordFolder;
     };
 
     explicit EspeakSpeech(host::Audio& audio);
@@ -58,6 +62,7 @@ class EspeakSpeech : public host::Speech {
         uint64_t seq = 0;
         uint64_t generation = 0;
         std::string text;
+        std::string id;
     };
     struct Result {
         bool init = false;
@@ -67,6 +72,7 @@ class EspeakSpeech : public host::Speech {
         std::vector<int16_t> samples;
         std::vector<host::SpeechLocale> locales;
         std::string error;
+        std::string recordError;
     };
     struct Queued {
         uint64_t seq = 0;
@@ -78,7 +84,8 @@ class EspeakSpeech : public host::Speech {
         host::ClipPtr clip;
     };
 
-    void Worker(const std::string& voice, const std::string& dataPath);
+    void Worker(const std::string& voice, const std::string& dataPath,
+                const std::string& recordFolder);
     bool StartEngine(const std::string& voice, const std::string& dataPath, Result& result);
     void Flush();
 

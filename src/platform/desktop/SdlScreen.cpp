@@ -476,7 +476,7 @@ bool SdlScreen::SaveScreenshot(const std::string& path, int topRows) {
 }
 
 bool SdlScreen::SavePicture(const host::Element& root, int width, int height,
-                            const std::string& path) {
+                            const std::string& path, int topRows) {
     auto fail = [&](const std::string& why) {
         host::Log::Error("Screen", "picture " + path + " not written: " + why);
         return false;
@@ -506,12 +506,14 @@ bool SdlScreen::SavePicture(const host::Element& root, int width, int height,
         SDL_RenderFlush(renderer);
     }
     SDL_DestroyRenderer(renderer);
-    SDL_Surface* rgb = SDL_CreateRGBSurfaceWithFormat(0, width, height, 24, SDL_PIXELFORMAT_RGB24);
+    const int rows = topRows > 0 ? std::min(topRows, height) : height;
+    SDL_Surface* rgb = SDL_CreateRGBSurfaceWithFormat(0, width, rows, 24, SDL_PIXELFORMAT_RGB24);
     bool ok = false;
     if (rgb) {
+        SDL_Rect top{0, 0, width, rows};
         SDL_SetSurfaceBlendMode(target, SDL_BLENDMODE_NONE);
-        ok = SDL_BlitSurface(target, nullptr, rgb, nullptr) == 0 &&
-             IMG_SavePNG(rgb, path.c_str()) == 0;
+        ok =
+            SDL_BlitSurface(target, &top, rgb, nullptr) == 0 && IMG_SavePNG(rgb, path.c_str()) == 0;
         SDL_FreeSurface(rgb);
     }
     SDL_FreeSurface(target);

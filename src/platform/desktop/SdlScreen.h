@@ -50,8 +50,8 @@ class SdlScreen : public host::Screen {
     bool WaitForInput(double seconds) override;
     bool Render(const host::Element& root, bool force = false) override;
     bool SaveScreenshot(const std::string& path, int topRows = 0) override;
-    bool SavePicture(const host::Element& root, int width, int height,
-                     const std::string& path) override;
+    bool SavePicture(const host::Element& root, int width, int height, const std::string& path,
+                     int topRows = 0) override;
     host::TextSize MeasureText(host::Font font, float size, std::string_view text,
                                float wrapWidth) override;
     void StartTextInput() override;

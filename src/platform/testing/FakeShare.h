@@ -3,6 +3,7 @@
 // by the test.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/share.h"
@@ -18,16 +19,19 @@ class FakeShare : public host::Share {
     };
 
     bool IsAvailable() const override { return available_; }
+    std::string CacheFolder() override { return cacheFolder_; }
     bool ShareFile(const std::string& filePath, const std::string& subject,
                    const std::string& text) override;
 
     void SetAvailable(bool available) { available_ = available; }
     void SetResult(bool result) { result_ = result; }
+    void SetCacheFolder(std::string folder) { cacheFolder_ = std::move(folder); }
     const std::vector<Request>& Requests() const { return requests_; }
 
  private:
     bool available_ = true;
     bool result_ = true;
+    std::string cacheFolder_ = "cache";
     std::vector<Request> requests_;
 };
 

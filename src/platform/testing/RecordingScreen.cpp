@@ -56,8 +56,8 @@ bool RecordingScreen::SaveScreenshot(const std::string& path, int topRows) {
 }
 
 bool RecordingScreen::SavePicture(const host::Element&, int width, int height,
-                                  const std::string& path) {
-    shots_.emplace_back(path, 0);
+                                  const std::string& path, int topRows) {
+    shots_.emplace_back(path, topRows);
     host::Log::Warning("Screen", "the recording screen draws nothing; no " + std::to_string(width) +
                                      "x" + std::to_string(height) + " picture written to " + path);
     return false;

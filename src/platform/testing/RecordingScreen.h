@@ -24,9 +24,9 @@ class RecordingScreen : public host::Screen {
     bool Render(const host::Element& root, bool force = false) override;
     // Records the request; nothing is drawn, so no file is written and false is returned.
     bool SaveScreenshot(const std::string& path, int topRows = 0) override;
-    // The same for a picture of another size: recorded (with no rows), nothing written.
-    bool SavePicture(const host::Element& root, int width, int height,
-                     const std::string& path) override;
+    // The same for a picture of another size: recorded with its rows, nothing written.
+    bool SavePicture(const host::Element& root, int width, int height, const std::string& path,
+                     int topRows = 0) override;
     // Every character is 0.55 of the size wide, lines are 1.2 sizes high, words wrap.
     host::TextSize MeasureText(host::Font font, float size, std::string_view text,
                                float wrapWidth) override;
