@@ -27,6 +27,7 @@
 #include "host/settings.h"
 #include "localisation/Localisation.h"
 #include "localisation/Localize.h"
+#include "menu/AccessSettings.h"
 #include "menu/AchievementsWindow.h"
 #include "menu/BackAndQuit.h"
 #include "menu/LevelNoText.h"
@@ -98,6 +99,8 @@ host::Element* AddScreen(host::Scene& scene, const host::AnimatorLibrary& animat
 }
 
 void BuildLoading(host::Scene& scene, const host::AnimatorLibrary& animators) {
+    // The loading screen is the first drawn: it already wears the player's text size.
+    if (const host::Prefs* prefs = scene.GetHost().prefs) AccessSettings::ApplyStored(*prefs);
     auto& consent = scene.Add<ConsentSystem>("ConsentSystem");
     if (!LoadLayout(scene, animators, "loading")) return;
     host::Binder bind(scene.Root(), "loading");
@@ -218,6 +221,7 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     auto& achievements = scene.Add<AchievementsWindow>("AchievementsWindow");
     auto& back = scene.Add<BackAndQuit>("BackAndQuit");
     auto& daily = scene.Add<DailyRewardSingleton>("DailyRewardSingleton");
+    auto& access = scene.Add<AccessSettings>("AccessSettings");
     // Last, so that its start restyles every screen the others have drawn.
     p.skins = &scene.Add<SkinsControl>("SkinsControl");
 
@@ -303,6 +307,7 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
         p.ui->RegisterActions(engine);
         achievements.RegisterActions(engine);
         back.RegisterActions(engine);
+        access.RegisterActions(engine);
         return p;
     }
 
@@ -311,8 +316,14 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     p.ui->ConnectStats(*p.stats, engine);
     achievements.RegisterActions(engine);
     back.RegisterActions(engine);
+    access.RegisterActions(engine);
     p.menuRoot = AddScreen(scene, *animators, "menu", *p.menu);
     if (!p.menuRoot) return p;
+    {
+        host::Binder accessPage(*p.menuRoot, "menu");
+        access.Bind(accessPage);
+        accessPage.Report();
+    }
     if (auto* versionText = p.menuRoot->FindAs<host::Label>("versionText"))
         versionText->SetText("Velquor " VELQUOR_VERSION);
     else

@@ -24,7 +24,7 @@ bool IsEditionCode(std::string_view code) {
 
 // Every key a dictionary may hold, in declared order.
 // clang-format off
-const std::array<std::string_view, 189> kKeys = {
+const std::array<std::string_view, 196> kKeys = {
     "newGame", "recordsTable", "soundOn", "soundOff", "money", "answerThink", "takeMoneyQuestion",
     "badWin", "goodWin", "menuRecord", "takeMoneyLabel", "continueLabel", "shareFbLabel",
     "shareTwLabel", "menuLabel", "closeLabel", "appId", "adAppId", "bannerId", "interstitialId",
@@ -62,7 +62,10 @@ const std::array<std::string_view, 189> kKeys = {
     "achRightAnswers", "achGamesPlayed", "achLoseFiveOnStart", "achBank", "quitQuestion",
     "endGameQuestion", "formMissing", "sendingLabel", "suggestSent", "suggestNotSent",
     // Skin menu: the free studio skin.
-    "showSkinName"
+    "showSkinName",
+    // Settings: the text and motion page.
+    "accessTitle", "textSizeWord", "textSizeNormal", "textSizeLarge", "textSizeLargest",
+    "reducedMotionOn", "reducedMotionOff"
 };
 // clang-format on
 
@@ -123,7 +126,7 @@ const Localisation::Edition* Localisation::FindEdition(std::string_view code) {
     return nullptr;
 }
 
-const std::array<std::string_view, 189>& Localisation::Keys() { return kKeys; }
+const std::array<std::string_view, 196>& Localisation::Keys() { return kKeys; }
 
 bool Localisation::IsKey(std::string_view key) {
     return std::find(kKeys.begin(), kKeys.end(), key) != kKeys.end();
