@@ -20,6 +20,7 @@
 #include "host/engine.h"
 #include "host/layout.h"
 #include "platform/desktop/SdlScreen.h"
+#include "progression/DailyRewardSingleton.h"
 #include "support/PictureEditions.h"
 #include "support/TextsFit.h"
 
@@ -137,6 +138,12 @@ TEST_P(LargestText, EveryScreenKeepsItsTextsInsideTheirBoxes) {
     call("Roulette.ShowRouletteWindow");
     check("wheel");
     call("Roulette.CloseRouletteWindow");
+    auto* daily = s.t.CurrentScene()->Get<DailyRewardSingleton>();
+    ASSERT_NE(daily, nullptr);
+    daily->dayNo = 7;
+    daily->ShowReward();
+    check("daily");
+    root.Find("dailyRewardWindow")->GetAnimator()->SetTrigger("Hide");
 
     // A question of the edition's longest texts, an answer chosen, then the ladder window.
     const Longest longest = LongestOf(code);
