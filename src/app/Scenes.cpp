@@ -29,6 +29,7 @@
 #include "host/settings.h"
 #include "localisation/Localisation.h"
 #include "localisation/Localize.h"
+#include "menu/AccessSettings.h"
 #include "menu/AchievementsWindow.h"
 #include "menu/BackAndQuit.h"
 #include "menu/LevelNoText.h"
@@ -111,6 +112,8 @@ void AddPushInit(host::Scene& scene) {
 
 void BuildLoading(host::Scene& scene, const host::AnimatorLibrary& animators) {
     AddPushInit(scene);
+    // The loading screen is the first drawn: it already wears the player's text size.
+    if (const host::Prefs* prefs = scene.GetHost().prefs) AccessSettings::ApplyStored(*prefs);
     auto& consent = scene.Add<ConsentSystem>("ConsentSystem");
     host::Element* root = LoadLayout(scene, animators, "loading");
     if (!root) return;
@@ -271,6 +274,7 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     auto& cloudId = scene.Add<LoadCloudProfileId>("LoadCloudProfileId");
     auto& back = scene.Add<BackAndQuit>("BackAndQuit");
     auto& daily = scene.Add<DailyRewardSingleton>("DailyRewardSingleton");
+    auto& access = scene.Add<AccessSettings>("AccessSettings");
     // Last, so that its start restyles every screen the others have drawn.
     p.skins = &scene.Add<SkinsControl>("SkinsControl");
 
@@ -372,6 +376,7 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
         weekly.RegisterActions(engine);
         boards.RegisterActions(engine);
         back.RegisterActions(engine);
+        access.RegisterActions(engine);
         return p;
     }
 
@@ -382,8 +387,14 @@ GameSceneParts BuildGameScene(host::Scene& scene, const host::AnimatorLibrary* a
     weekly.RegisterActions(engine);
     boards.RegisterActions(engine);
     back.RegisterActions(engine);
+    access.RegisterActions(engine);
     p.menuRoot = AddScreen(scene, *animators, "menu", *p.menu);
     if (!p.menuRoot) return p;
+    {
+        host::Binder accessPage(*p.menuRoot, "menu");
+        access.Bind(accessPage);
+        accessPage.Report();
+    }
     if (auto* versionText = p.menuRoot->FindAs<host::Label>("versionText"))
         versionText->SetText("Velquor " VELQUOR_VERSION);
     else

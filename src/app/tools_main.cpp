@@ -515,6 +515,13 @@ int RunLint(const CommandLine& c, const ToolFiles& files, const host::Settings& 
         const auto findings = linter.Lint(code, *database);
         for (const auto& f : findings) std::cout << f.Text() << "\n";
         total += findings.size();
+        const ContentLinter::LargestTexts& largest = linter.Largest();
+        host::Log::Info("Lint",
+                        code + ": at the largest text size the longest question is drawn at " +
+                            std::to_string(largest.questionLargest) + " (normal " +
+                            std::to_string(largest.questionNormal) + "), the longest answer at " +
+                            std::to_string(largest.answerLargest) + " (normal " +
+                            std::to_string(largest.answerNormal) + ")");
         host::Log::Info("Lint", code + ": " + std::to_string(database->questions.size()) +
                                     " questions, " + std::to_string(findings.size()) +
                                     " findings (" + path + ")");

@@ -180,9 +180,11 @@ void AdsOverlay::DrawVideo(const host::AdShowing& showing) {
             rung->gradientFill = on;
             rung->color2 = kRungLitLow;
             rung->SetColor(on ? kRungLit : kRungDark);
-            // The rung being climbed breathes until it lights.
-            rung->alpha =
-                i == lit ? static_cast<float>(0.7 + 0.3 * std::sin(elapsed * 2 * kPi * 1.5)) : 1.0f;
+            // The rung being climbed breathes until it lights; with motion reduced it waits
+            // still, and lights all the same.
+            rung->alpha = i == lit && !host::ReducedMotion()
+                              ? static_cast<float>(0.7 + 0.3 * std::sin(elapsed * 2 * kPi * 1.5))
+                              : 1.0f;
         }
         if (text) {
             text->font = LabelFont();

@@ -23,7 +23,7 @@ namespace {
 constexpr std::string_view kTag = "AdvertismentLogic";
 constexpr std::string_view kStoreLinkPrefix = "market://details?id=";
 constexpr host::Color kGold{255, 212, 106, 255};
-constexpr host::Color kLilac{201, 184, 255, 255};
+constexpr host::Color kLilac{220, 208, 255, 255};
 
 std::string Localised(std::string_view key) {
     return Localisation::_instance ? Localisation::_instance->GetLocalisedValue(key)
@@ -280,9 +280,9 @@ void AdvertismentLogic::Refresh() {
     SetActive(e.sudoku.card, adObjectSudoku);
     SetActive(e.tangram.card, adObjectTangram);
     if (e.closeButton) {
+        // Counting down, its disc stands back in its disabled colour while the count on it
+        // stays at full strength to be read; once it closes the card it lights up.
         e.closeButton->SetInteractable(interstitialCloseButton);
-        // Counting down it stands back; once it closes the card it lights up.
-        e.closeButton->alpha = interstitialCloseButton ? 1.0f : 0.6f;
     }
     if (e.closeText) {
         e.closeText->SetText(timerCloseTextSudoku);

@@ -302,6 +302,9 @@ void GameUI::DrawAnswer(size_t i) {
         drawnPercentYellow_[i] = a.percentYellow;
         styles_.Apply(el.percentImage,
                       a.percentYellow ? "gamePercentBackYellow" : "gamePercentBackBlue");
+        // Light text on the blue badge, dark on the yellow one: both read at 4.5:1.
+        styles_.Apply(el.percentText,
+                      a.percentYellow ? "gamePercentTextYellow" : "gamePercentTextBlue");
     }
     SetShown(el.brainoiObj, a.brainoiShown);
     SetShown(el.avatarObj, a.avatarId >= 0);

@@ -445,7 +445,8 @@ void Animator::Enter(const AnimatorState& state) {
         if (listener_) listener_(s->name);
         start_ = s->from.Over(Pose::Of(*target_));
         target_pose_ = s->Target();
-        if (s->duration > 0) {
+        // Under reduced motion a state lands on its end at once, a loop on its far pose.
+        if (s->duration > 0 && !ReducedMotion()) {
             start_.ApplyTo(*target_);
             tweening_ = true;
             return;
@@ -477,6 +478,15 @@ void Animator::Update(float dt) {
     time_ += std::max(dt, 0.0f);
     if (!tweening_) return;
     const AnimatorState& s = *current_;
+    if (ReducedMotion()) {
+        if (!s.loop) {
+            Settle();
+            return;
+        }
+        tweening_ = false;
+        target_pose_.ApplyTo(*target_);
+        return;
+    }
     if (s.loop) {
         float phase = std::fmod(time_, 2 * s.duration) / s.duration;
         float t = phase <= 1 ? phase : 2 - phase;

@@ -292,6 +292,8 @@ bool TypeField(Element& e, const std::string& key, const json& v, bool& ok, std:
                 ok = ReadColor(v, l.shadow);
             else if (key == "lineSpacing")
                 ok = ReadFloat(v, l.lineSpacing);
+            else if (key == "textGrows")
+                ok = ReadBool(v, l.textGrows);
             else
                 return false;
             return true;
@@ -457,6 +459,8 @@ bool ApplyFields(Element& e, const json& j, const AnimatorLibrary* animators, bo
             if (ok) e.SetActive(on);
         } else if (key == "ambient")
             ok = ReadBool(v, e.ambient);
+        else if (key == "growsWithText")
+            ok = ReadBool(v, e.growsWithText);
         else if (key == "groups")
             ok = ReadGroups(v, e.groups);
         else if (key == "alpha")

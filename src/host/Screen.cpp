@@ -268,6 +268,24 @@ bool ParseShape(std::string_view name, Shape& out) {
 uint64_t DrawRevision() { return gDrawRevision.load(std::memory_order_relaxed); }
 void MarkDrawDirty() { gDrawRevision.fetch_add(1, std::memory_order_relaxed); }
 
+namespace {
+std::atomic<float> gTextScale{1.0f};
+std::atomic<bool> gReducedMotion{false};
+}  // namespace
+
+float TextScale() { return gTextScale.load(std::memory_order_relaxed); }
+
+void SetTextScale(float scale) {
+    scale = std::clamp(scale, 1.0f, kLargestTextScale);
+    if (gTextScale.exchange(scale, std::memory_order_relaxed) != scale) MarkDrawDirty();
+}
+
+bool ReducedMotion() { return gReducedMotion.load(std::memory_order_relaxed); }
+
+void SetReducedMotion(bool on) {
+    if (gReducedMotion.exchange(on, std::memory_order_relaxed) != on) MarkDrawDirty();
+}
+
 uint64_t ElementLook(const Element& e) {
     Hasher k;
     HashOwn(k, e);
@@ -364,6 +382,7 @@ Rect Element::LocalRect(const Rect& p) const {
     float ax0 = p.x + anchorMin.x * p.w, ax1 = p.x + anchorMax.x * p.w;
     float ay0 = p.y + anchorMin.y * p.h, ay1 = p.y + anchorMax.y * p.h;
     float w = (ax1 - ax0) + size.x, h = (ay1 - ay0) + size.y;
+    if (growsWithText) h *= TextScale();
     float px = ax0 + (ax1 - ax0) * pivot.x + position.x + offset.x;
     float py = ay0 + (ay1 - ay0) * pivot.y + position.y + offset.y;
     return Rect{px - w * pivot.x, py - h * pivot.y, w, h};
@@ -398,6 +417,14 @@ void Element::SetAnimator(std::unique_ptr<Animator> animator) {
 }
 
 // ---- Label, Image ----
+
+Label::FontSizes Label::DrawnFontSizes() const { return SizesAt(TextScale()); }
+
+Label::FontSizes Label::SizesAt(float textScale) const {
+    const float s = textGrows ? textScale : 1.0f;
+    if (s <= 1.0f) return {fontSize, minFontSize};
+    return {fontSize * s, minFontSize > 0 ? minFontSize : fontSize};
+}
 
 void Label::SetText(std::string_view text) {
     if (text_ == text) return;
@@ -572,7 +599,15 @@ float ParticleEffect::Rand01() {
 }
 
 void ParticleEffect::Simulate(float dt) {
-    if (dt <= 0 || !IsPlaying()) return;
+    if (dt <= 0 || (!emitting_ && particles_.empty())) return;
+    if (ReducedMotion()) {
+        // A burst still runs out its time unseen, so it is over when motion comes back.
+        if (!particles_.empty()) MarkDrawDirty();
+        particles_.clear();
+        elapsed_ += dt;
+        if (duration > 0 && elapsed_ >= duration) emitting_ = false;
+        return;
+    }
     Rect r = WorldRect();
     float w = std::max(r.w, 1.0f), h = std::max(r.h, 1.0f);
     const std::vector<Color>& pal = palette.empty() ? DefaultPalette(kind) : palette;

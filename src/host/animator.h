@@ -53,7 +53,9 @@ struct AnimatorState {
     // Where it ends: the rest pose (alpha 1, scale 1, no offset, no rotation, white
     // tint) with these fields replaced, so a state always says all of where it goes.
     PartialPose to;
-    float duration = 0;  // seconds; 0 jumps to `to` on entry
+    // seconds; 0 jumps to `to` on entry, as every state does under reduced motion (a loop
+    // then holds its `to` pose, so what it highlights still shows)
+    float duration = 0;
     Ease ease = Ease::Linear;
     // Looping states swing to `to` and back for as long as they last.
     bool loop = false;

@@ -32,6 +32,9 @@
 // to, "groups": ["menuButtons"]: a colour skin restyles the elements of a group together,
 // on whatever screen they are.
 //
+// A label grows with the player's text size unless it says "textGrows": false; an element
+// that holds text says "growsWithText": true to take the same factor on its height.
+//
 // Presenters then bind their fields by name through a Binder; a missing or mistyped
 // element fails the scene build with a message naming it.
 

@@ -82,6 +82,17 @@ std::string_view ElementTypeName(ElementType type);
 uint64_t DrawRevision();
 void MarkDrawDirty();
 
+// The player's text size: labels that may grow are drawn this much larger (1 normal, up to
+// kLargestTextScale), shrinking back towards their layout size where their box is too small,
+// and boxes marked to grow with text take the same factor on their height.
+constexpr float kLargestTextScale = 1.4f;
+float TextScale();
+void SetTextScale(float scale);
+// Reduced motion: decorative particles stay away and every animation lands on its end at once,
+// so what a screen says is shown without anything moving on it.
+bool ReducedMotion();
+void SetReducedMotion(bool on);
+
 class Element;
 // A fast fingerprint of everything drawn in the shown part of a tree (fields written
 // directly by presenters included) and the draw revision: screens redraw only when it
@@ -156,6 +167,8 @@ class Element {
     // Decoration that may rest (its animations held, its particles let die out) once nobody
     // has touched the game for a while: the menu's money rain and its jewel's pulse.
     bool ambient = false;
+    // The box holds text and takes the player's text size on its height, about its pivot.
+    bool growsWithText = false;
     // The element groups a layout tags it with ("menuButtons", "bgImages"): what a colour
     // skin restyles together, whatever screen the element is on.
     std::vector<std::string> groups;
@@ -201,6 +214,18 @@ class Label : public Element {
     bool upperCase = false;
     Color shadow{0, 0, 0, 0};  // drop shadow when alpha > 0
     float lineSpacing = 1.0f;
+    // Whether the player's text size applies (digits laid out to a fixed picture do not).
+    bool textGrows = true;
+
+    // The size the text is drawn at and the least it may shrink to while it does not fit
+    // (0: it never shrinks). Grown text never shrinks below the layout's own size, so a text
+    // that fits at the normal size fits at every size.
+    struct FontSizes {
+        float preferred = 0, smallest = 0;
+    };
+    FontSizes DrawnFontSizes() const;
+    // The same at a given text size, whatever the player chose.
+    FontSizes SizesAt(float textScale) const;
 
  private:
     std::string text_;
@@ -340,7 +365,8 @@ class ParticleEffect : public Element {
     void Play();
     void Stop();  // stops emitting; live particles finish
     void Clear();
-    bool IsPlaying() const { return emitting_ || !particles_.empty(); }
+    // Under reduced motion nothing shows, so nothing plays, whatever is under way.
+    bool IsPlaying() const { return !ReducedMotion() && (emitting_ || !particles_.empty()); }
     bool IsEmitting() const { return emitting_; }
     void Simulate(float dt);  // called by the engine each frame
     const std::vector<Particle>& Particles() const { return particles_; }

@@ -24,7 +24,7 @@ bool IsEditionCode(std::string_view code) {
 
 // Every key a dictionary may hold, in declared order.
 // clang-format off
-const std::array<std::string_view, 207> kKeys = {
+const std::array<std::string_view, 214> kKeys = {
     "newGame", "recordsTable", "soundOn", "soundOff", "money", "answerThink", "takeMoneyQuestion",
     "badWin", "goodWin", "menuRecord", "takeMoneyLabel", "continueLabel", "shareFbLabel",
     "shareTwLabel", "menuLabel", "closeLabel", "appId", "adAppId", "bannerId", "interstitialId",
@@ -70,7 +70,10 @@ const std::array<std::string_view, 207> kKeys = {
     // Leaderboard window: signing out of the games service.
     "signOutLabel",
     // Sharing and reading the question aloud.
-    "downloadNow", "shareFailed", "readAloudOn", "readAloudOff"
+    "downloadNow", "shareFailed", "readAloudOn", "readAloudOff",
+    // Settings: the text and motion page.
+    "accessTitle", "textSizeWord", "textSizeNormal", "textSizeLarge", "textSizeLargest",
+    "reducedMotionOn", "reducedMotionOff"
 };
 // clang-format on
 
@@ -131,7 +134,7 @@ const Localisation::Edition* Localisation::FindEdition(std::string_view code) {
     return nullptr;
 }
 
-const std::array<std::string_view, 207>& Localisation::Keys() { return kKeys; }
+const std::array<std::string_view, 214>& Localisation::Keys() { return kKeys; }
 
 bool Localisation::IsKey(std::string_view key) {
     return std::find(kKeys.begin(), kKeys.end(), key) != kKeys.end();

@@ -55,7 +55,7 @@ class Localisation : public host::Component {
     static const Edition* FindEdition(std::string_view code);
 
     // Every key a dictionary may hold, in declared order.
-    static const std::array<std::string_view, 207>& Keys();
+    static const std::array<std::string_view, 214>& Keys();
     static bool IsKey(std::string_view key);
 
     // A loaded dictionary: one text per key, and the two keys that hold lists.

@@ -31,7 +31,7 @@ std::string WithNumber(std::string text, const std::string& number) {
 constexpr host::Color kUnlockedIcon{255, 212, 106, 255};
 constexpr host::Color kLockedIcon{201, 184, 255, 136};
 constexpr host::Color kUnlockedText{244, 236, 255, 255};
-constexpr host::Color kLockedText{201, 184, 255, 200};
+constexpr host::Color kLockedText{220, 208, 255, 255};
 }  // namespace
 
 std::string AchievementsWindow::Describe(const GameStats::AchievementInfo& info) {

@@ -48,6 +48,14 @@ host::Font EditionFont(host::Font designed) {
                : host::Font::LatoBold;
 }
 
+// A switch row's on and off marks sit beside its label, named after it, so the state reads
+// from a shape as well as from the words and colours.
+void ShowSwitchMark(host::Label* label, bool on) {
+    if (!label || !label->Parent()) return;
+    if (host::Element* mark = label->Parent()->Find(label->Name() + "On")) mark->SetActive(on);
+    if (host::Element* mark = label->Parent()->Find(label->Name() + "Off")) mark->SetActive(!on);
+}
+
 std::string CurrentCode() {
     return Localisation::_instance ? Localisation::_instance->curLang : std::string();
 }
@@ -144,13 +152,15 @@ const MenuUI::MoneyMaterial& MenuUI::MaterialFor(const std::string& code) const 
 }
 
 void MenuUI::LoadSound() {
-    SetLabel(soundStateText,
-             L(GetHost().prefs->GetString("sound", "on") == "off" ? "soundOff" : "soundOn"));
+    const bool on = GetHost().prefs->GetString("sound", "on") != "off";
+    SetLabel(soundStateText, L(on ? "soundOn" : "soundOff"));
+    ShowSwitchMark(soundStateText, on);
 }
 
 void MenuUI::LoadScreenSleepSetting() {
     const bool system = GetHost().prefs->GetString("screenSleep", "off") == "off";
     SetLabel(sleepScreenText, L("screenSleepTimeout") + ": " + L(system ? "systemSet" : "never"));
+    ShowSwitchMark(sleepScreenText, !system);
 }
 
 void MenuUI::ApplyScreenSleep() {
@@ -159,18 +169,21 @@ void MenuUI::ApplyScreenSleep() {
 }
 
 void MenuUI::LoadInsurance() {
-    SetSwitchLabel(insuranceText, L(GetHost().prefs->GetInt("insurance", 0) != 0 ? "insuranceOn"
-                                                                                 : "insuranceOff"));
+    const bool on = GetHost().prefs->GetInt("insurance", 0) != 0;
+    SetSwitchLabel(insuranceText, L(on ? "insuranceOn" : "insuranceOff"));
+    ShowSwitchMark(insuranceText, on);
 }
 
 void MenuUI::LoadTimeMode() {
     const bool unlimited = GetHost().prefs->GetString("timeMode", "unlimited") == "unlimited";
     SetSwitchLabel(timeModeText, L(unlimited ? "timeModeUnlimited" : "timeModeLimited"));
+    ShowSwitchMark(timeModeText, !unlimited);
 }
 
 void MenuUI::LoadProgressAnimation() {
     const bool on = GetHost().prefs->GetInt("progressAnimation", 1) != 0;
     SetSwitchLabel(progressAnimationText, L(on ? "progressAnimationOn" : "progressAnimationOff"));
+    ShowSwitchMark(progressAnimationText, on);
 }
 
 void MenuUI::SetAnimationVariantText() {
@@ -179,6 +192,7 @@ void MenuUI::SetAnimationVariantText() {
                       : variant == "confetti" ? "confettiAnimation"
                                               : "noneAnimation";
     SetLabel(animationVariantText, L("animationWord") + ": " + L(key));
+    ShowSwitchMark(animationVariantText, variant == "snow" || variant == "confetti");
 }
 
 void MenuUI::SwitchAnimationVariant() {

@@ -77,6 +77,12 @@ std::vector<std::string> SplitList(std::string_view text) {
     return out;
 }
 
+size_t Characters(std::string_view text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
 bool AllDigits(std::string_view text) {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -194,6 +200,36 @@ bool ContentLinter::Fits(host::Font font, const Box& box, std::string_view text,
     return false;
 }
 
+ContentLinter::Box ContentLinter::AtLargestTextSize(const Box& box) {
+    host::Label probe("probe");
+    probe.fontSize = box.fontSize;
+    probe.minFontSize = box.minFontSize;
+    const host::Label::FontSizes sizes = probe.SizesAt(host::kLargestTextScale);
+    return Box{box.width, box.height, sizes.preferred, sizes.smallest};
+}
+
+int ContentLinter::DrawnSize(host::Font font, const Box& box, std::string_view text) {
+    const int px = std::max(4, static_cast<int>(std::lround(box.fontSize)));
+    const int minPx =
+        box.minFontSize > 0 ? std::max(4, static_cast<int>(std::lround(box.minFontSize))) : px;
+    const int boxW = static_cast<int>(std::lround(box.width));
+    const int boxH = static_cast<int>(std::lround(box.height));
+    auto fits = [&](int size) {
+        const host::TextSize t = screen_.MeasureText(font, float(size), text, float(boxW));
+        return t.width <= float(boxW) && t.height <= float(boxH);
+    };
+    if (text.empty() || fits(px)) return px;
+    int lo = minPx, hi = px - 1;
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (fits(mid))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
 std::vector<ContentLinter::Finding> ContentLinter::Lint(std::string_view edition,
                                                         const QuestJson& database) {
     std::vector<Finding> out;
@@ -211,6 +247,10 @@ std::vector<ContentLinter::Finding> ContentLinter::Lint(std::string_view edition
     };
 
     const host::Font font = rules_.FontFor(edition);
+    largest_ = LargestTexts{};
+    const Quest* longestQuestion = nullptr;
+    const Quest* longestAnswerOf = nullptr;
+    std::string longestAnswer;
     std::array<int32_t, 16> perDifficulty{};
     std::map<int32_t, int> idCount;
     std::map<std::string, int32_t> firstWithText;
@@ -234,6 +274,8 @@ std::vector<ContentLinter::Finding> ContentLinter::Lint(std::string_view edition
         if (!AllDigits(q.p) || q.p.size() > 3 || std::stoi(q.p) > 100)
             add(&q, "percentage", "p is " + Quoted(q.p) + ", not a whole number 0 to 100" + where);
 
+        if (!longestQuestion || Characters(q.q) > Characters(longestQuestion->q))
+            longestQuestion = &q;
         const std::string normal = Normalise(q.q);
         if (normal.empty()) {
             add(&q, "empty-question", "the question text is empty" + where);
@@ -265,11 +307,44 @@ std::vector<ContentLinter::Finding> ContentLinter::Lint(std::string_view edition
                     break;
                 }
             }
+            if (Characters(a) > Characters(longestAnswer)) {
+                longestAnswer = a;
+                longestAnswerOf = &q;
+            }
             if (!Fits(font, rules_.answer, a, why))
                 add(&q, "answer-fit",
                     label + " " + Quoted(a) + " does not fit its button (" +
                         Describe(rules_.answer, font) + "): " + why);
         }
+    }
+
+    // The longest texts once more, as a player who chose the largest text size reads them.
+    const Box question = AtLargestTextSize(rules_.question),
+              answer = AtLargestTextSize(rules_.answer);
+    if (longestQuestion) {
+        largest_.question = longestQuestion->q;
+        largest_.questionNormal = DrawnSize(font, rules_.question, largest_.question);
+        largest_.questionLargest = DrawnSize(font, question, largest_.question);
+        // Reported once: a text that does not fit at the normal size is named already.
+        std::string normalWhy;
+        if (Fits(font, rules_.question, largest_.question, normalWhy) &&
+            !Fits(font, question, largest_.question, why))
+            add(longestQuestion, "largest-text-fit",
+                "the longest question " + Quoted(largest_.question) +
+                    " does not fit its box at the largest text size (" + Describe(question, font) +
+                    "): " + why);
+    }
+    if (longestAnswerOf) {
+        largest_.answer = longestAnswer;
+        largest_.answerNormal = DrawnSize(font, rules_.answer, longestAnswer);
+        largest_.answerLargest = DrawnSize(font, answer, longestAnswer);
+        std::string normalWhy;
+        if (Fits(font, rules_.answer, longestAnswer, normalWhy) &&
+            !Fits(font, answer, longestAnswer, why))
+            add(longestAnswerOf, "largest-text-fit",
+                "the longest answer " + Quoted(longestAnswer) +
+                    " does not fit its button at the largest text size (" + Describe(answer, font) +
+                    "): " + why);
     }
 
     const int32_t minimum = rules_.MinimumFor(edition);

@@ -57,6 +57,21 @@ class ContentLinter {
     // inside the box with no word wider than a line. `why` says what overflows when not.
     bool Fits(host::Font font, const Box& box, std::string_view text, std::string& why);
 
+    // The box as a player who chose the largest text size sees it: the text starts that much
+    // larger and shrinks no further than the game lets grown text shrink.
+    static Box AtLargestTextSize(const Box& box);
+    // The size `text` is drawn at in `box`: the largest from the box's font size down to its
+    // minimum that fits, or the minimum when none does.
+    int DrawnSize(host::Font font, const Box& box, std::string_view text);
+
+    // What the largest text size makes of an edition's longest texts (by characters), set by
+    // each Lint: the size each is drawn at, at the normal and at the largest text size.
+    struct LargestTexts {
+        std::string question, answer;
+        int questionNormal = 0, questionLargest = 0, answerNormal = 0, answerLargest = 0;
+    };
+    const LargestTexts& Largest() const { return largest_; }
+
     // Trimmed, runs of blanks as one space, ASCII letters in lower case: how two texts are
     // compared for sameness.
     static std::string Normalise(std::string_view text);
@@ -66,4 +81,5 @@ class ContentLinter {
  private:
     Rules rules_;
     host::Screen& screen_;
+    LargestTexts largest_;
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,33 @@ TEST(AdsOverlay, TheVideoClimbsTheLadderAsItPlays) {
     }
     EXPECT_TRUE(Find<host::Button>(g, "adSkipButton")->IsInteractable());
     EXPECT_FALSE(Find(g, "adInterstitial")->ActiveInHierarchy());
+}
+
+TEST(AdsOverlay, WithMotionReducedTheRungBeingClimbedWaitsStill) {
+    MenuScene g(NoTutorial);
+    g.ads->ShowRewardedAd();
+    auto* climbing = Find<host::Image>(g, "adVideoRung2");
+    std::vector<float> seen;
+    for (bool reduced : {false, true}) {
+        host::SetReducedMotion(reduced);
+        seen.clear();
+        for (double elapsed : {1.05, 1.2, 1.35, 1.5}) {
+            g.t.adNetwork->SetShowingTime(elapsed, 5.0);
+            g.t.RunFrames(1);
+            seen.push_back(climbing->alpha);
+        }
+        const auto [low, high] = std::minmax_element(seen.begin(), seen.end());
+        if (reduced) {
+            EXPECT_EQ(*low, 1.0f);
+            EXPECT_EQ(*high, 1.0f);
+        } else {
+            EXPECT_LT(*low, *high) << "it breathes";
+        }
+    }
+    host::SetReducedMotion(false);
+    g.t.adNetwork->SetShowingTime(2.2, 5.0);
+    g.t.RunFrames(1);
+    EXPECT_TRUE(climbing->gradientFill) << "the rung lights as the video goes on";
 }
 
 TEST(AdsOverlay, TheInterstitialClosesOnlyOnceItsCountdownIsOver) {

@@ -113,8 +113,8 @@ TEST(GameScreen, AnswerButtonsWearThePictureOfTheirState) {
         bool usable;
         host::Color disabled;
     };
-    const host::Color normal{74, 42, 154, 255}, amber{255, 200, 74, 255}, green{79, 224, 138, 255},
-        red{255, 90, 90, 255}, wrong{192, 71, 90, 255};
+    const host::Color normal{74, 42, 154, 255}, amber{255, 200, 74, 255}, green{27, 127, 69, 255},
+        red{207, 53, 71, 255}, wrong{192, 71, 90, 255};
     const host::Color dimmed{205, 196, 232, 255}, full{255, 255, 255, 255};
     auto expect = [&](const char* when, std::array<Look, 4> looks) {
         for (int n = 1; n <= 4; ++n) {

@@ -1,6 +1,6 @@
 #pragma once
-// Every label of a shown subtree, measured in its font at its smallest size by the real
-// renderer: none may run out of its box.
+// Every label of a shown subtree, measured in its font at the smallest size it may be drawn at
+// (at the player's text size) by the real renderer: none may run out of its box.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,8 @@ inline void ExpectTextsFit(desktop::SdlScreen& screen, const host::Element& e,
     if (!e.ActiveInHierarchy()) return;
     if (const auto* l = dynamic_cast<const host::Label*>(&e); l && !l->Text().empty()) {
         const host::Rect r = l->WorldRect();
-        const float size = l->minFontSize > 0 ? l->minFontSize : l->fontSize;
+        const host::Label::FontSizes sizes = l->DrawnFontSizes();
+        const float size = sizes.smallest > 0 ? sizes.smallest : sizes.preferred;
         const host::TextSize m = screen.MeasureText(l->font, size, l->Text(), l->wrap ? r.w : 0);
         EXPECT_LE(m.width, r.w + 1) << where << ": " << l->Name() << " '" << l->Text() << "'";
         EXPECT_LE(m.height, r.h + 1) << where << ": " << l->Name() << " '" << l->Text() << "'";

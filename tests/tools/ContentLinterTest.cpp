@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "ToolsTestSupport.h"
 #include "host/settings.h"
@@ -104,6 +106,35 @@ TEST_F(ContentLinterTest, FitFollowsTheShrinkRangeOfTheBox) {
     fixed.minFontSize = fixed.fontSize;
     EXPECT_FALSE(linter.Fits(host::Font::MontserratSemiBold, fixed, shrinks, why));
     EXPECT_NE(why.find("at size 44"), std::string::npos) << why;
+}
+
+// The longest texts of an edition, measured again as a player who chose the largest text size
+// reads them: they start larger, are drawn no smaller than at the normal size, and a box whose
+// floor would let them overflow is named.
+TEST_F(ContentLinterTest, TheLongestTextsAreMeasuredAtTheLargestTextSize) {
+    ContentLinter linter(OnePerDifficulty(), Screen());
+    const ContentLinter::Box grown = ContentLinter::AtLargestTextSize(linter.GetRules().question);
+    EXPECT_FLOAT_EQ(grown.fontSize, 52 * host::kLargestTextScale);
+    EXPECT_FLOAT_EQ(grown.minFontSize, 34);
+    const ContentLinter::Box unshrinking = ContentLinter::AtLargestTextSize({400, 110, 44, 0});
+    EXPECT_FLOAT_EQ(unshrinking.minFontSize, 44) << "grown text never shrinks below its size";
+
+    EXPECT_TRUE(linter.Lint("GB", ReadDatabase(Fixture("lint/GB.json"))).empty());
+    const ContentLinter::LargestTexts& largest = linter.Largest();
+    EXPECT_FALSE(largest.question.empty());
+    EXPECT_FALSE(largest.answer.empty());
+    for (auto [normal, atLargest, start] :
+         {std::tuple{largest.questionNormal, largest.questionLargest, 52.0f},
+          std::tuple{largest.answerNormal, largest.answerLargest, 44.0f}}) {
+        EXPECT_GE(atLargest, normal);
+        EXPECT_LE(atLargest, std::lround(start * host::kLargestTextScale));
+        EXPECT_GT(atLargest, 0);
+    }
+    // Drawn sizes come from the real measurement: a long answer is drawn smaller than a short.
+    const ContentLinter::Box answer = linter.GetRules().answer;
+    EXPECT_LT(linter.DrawnSize(host::Font::MontserratSemiBold, answer,
+                               "Democratic Republic of the Congo"),
+              linter.DrawnSize(host::Font::MontserratSemiBold, answer, "Paris"));
 }
 
 TEST(ContentLinterRules, SettingsOverTheDefaults) {

@@ -728,13 +728,14 @@ void SdlTreePainter::DrawLabel(const host::Label& l, const host::Rect& r, const 
         SDL_FPoint center{box.x + box.w * l.pivot.x - dst.x, box.y + box.h * l.pivot.y - dst.y};
         Copy(tex, dst, st.tint, st.alpha, l.rotation, &center, host::FillMethod::None, 1, &text_);
     };
+    const host::Label::FontSizes sizes = l.DrawnFontSizes();
     auto text_of = [&](host::Color c) {
-        return Text(text, l.font, l.fontSize * xf.base, l.minFontSize * xf.base, boxW, boxH, l.wrap,
-                    l.hAlign, l.lineSpacing, c);
+        return Text(text, l.font, sizes.preferred * xf.base, sizes.smallest * xf.base, boxW, boxH,
+                    l.wrap, l.hAlign, l.lineSpacing, c);
     };
     if (l.shadow.a > 0)
         if (const SdlTextureCache::Entry* sh = text_of(l.shadow))
-            place(*sh, std::max(1.0f, l.fontSize * xf.base * 0.06f) * k);
+            place(*sh, std::max(1.0f, sizes.preferred * xf.base * 0.06f) * k);
     if (const SdlTextureCache::Entry* tex = text_of(l.color)) place(*tex, 0);
 }
 

@@ -1,0 +1,202 @@
+// The player's text size and reduced motion as the element tree, the layouts and the
+// animators take them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/animator.h"
+#include "host/layout.h"
+#include "host/screen.h"
+
+namespace {
+
+// Each case leaves the process-wide choices as a new player has them.
+struct Choices : ::testing::Test {
+    void TearDown() override {
+        host::SetTextScale(1.0f);
+        host::SetReducedMotion(false);
+    }
+};
+
+using TextSize = Choices;
+using ReducedMotion = Choices;
+
+TEST_F(TextSize, GrownTextStartsLargerAndNeverShrinksBelowItsLayoutSize) {
+    struct Case {
+        float scale, fontSize, minFontSize;
+        bool grows;
+        float preferred, smallest;
+    };
+    const Case cases[] = {
+        // At the normal size a label is drawn exactly as its layout says.
+        {1.0f, 40, 0, true, 40, 0},
+        {1.0f, 40, 24, true, 40, 24},
+        // Grown, it starts larger and shrinks to the layout's floor, or to the layout's size
+        // when the layout never let it shrink: it fits wherever it fitted before.
+        {1.2f, 40, 24, true, 48, 24},
+        {1.4f, 40, 0, true, 56, 40},
+        {1.4f, 40, 24, true, 56, 24},
+        // A label that must not grow keeps its size.
+        {1.4f, 40, 24, false, 40, 24},
+        // Out of range is held to the range.
+        {3.0f, 40, 24, true, 56, 24},
+        {0.5f, 40, 24, true, 40, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("scale " + std::to_string(c.scale) + " size " + std::to_string(c.fontSize) +
+                     " min " + std::to_string(c.minFontSize) + (c.grows ? "" : " fixed"));
+        host::Label l("l");
+        l.fontSize = c.fontSize;
+        l.minFontSize = c.minFontSize;
+        l.textGrows = c.grows;
+        host::SetTextScale(c.scale);
+        const host::Label::FontSizes s = l.DrawnFontSizes();
+        EXPECT_FLOAT_EQ(s.preferred, c.preferred);
+        EXPECT_FLOAT_EQ(s.smallest, c.smallest);
+    }
+}
+
+TEST_F(TextSize, ABoxThatHoldsTextGrowsAboutItsPivotAndRedraws) {
+    host::Element root("root");
+    auto& row = root.Add<host::Button>("row");
+    row.anchorMin = row.anchorMax = {0.5f, 0};
+    row.pivot = {0.5f, 0};
+    row.position = {0, 200};
+    row.size = {800, 100};
+    row.growsWithText = true;
+    auto& fixed = root.Add<host::Button>("fixed");
+    fixed.size = {800, 100};
+    const host::Rect before = row.WorldRect();
+    const uint64_t revision = host::DrawRevision();
+    host::SetTextScale(1.4f);
+    EXPECT_GT(host::DrawRevision(), revision) << "a new text size redraws every screen";
+    const host::Rect after = row.WorldRect();
+    EXPECT_FLOAT_EQ(after.h, 140);
+    EXPECT_FLOAT_EQ(after.w, before.w);
+    EXPECT_FLOAT_EQ(after.y, before.y) << "a top-pivoted row grows downwards";
+    EXPECT_FLOAT_EQ(fixed.WorldRect().h, 100);
+}
+
+TEST_F(TextSize, LayoutsMarkWhatGrowsAndWhatStays) {
+    const std::string screen = R"({"root": {"name": "r", "type": "Element", "children": [
+        {"name": "row", "type": "Button", "growsWithText": true, "children": [
+            {"name": "words", "type": "Label"},
+            {"name": "digits", "type": "Label", "textGrows": false}]}]}})";
+    auto source = [&](std::string_view) { return std::optional<std::string>(screen); };
+    host::LayoutResult r = host::Layout::Load(source, "s");
+    ASSERT_TRUE(r.Ok()) << r.error;
+    EXPECT_TRUE(r.root->Find("row")->growsWithText);
+    EXPECT_FALSE(r.root->Find("words")->growsWithText);
+    EXPECT_TRUE(r.root->FindAs<host::Label>("words")->textGrows);
+    EXPECT_FALSE(r.root->FindAs<host::Label>("digits")->textGrows);
+    const std::string bad = R"({"root": {"name": "r", "type": "Label", "textGrows": "yes"}})";
+    auto badSource = [&](std::string_view) { return std::optional<std::string>(bad); };
+    EXPECT_FALSE(host::Layout::Load(badSource, "bad").Ok());
+}
+
+host::AnimatorController Controller() {
+    host::AnimatorController c;
+    c.name = "window";
+    c.initial = "Hidden";
+    host::AnimatorState hidden;
+    hidden.name = "Hidden";
+    hidden.to.alpha = 0.0f;
+    hidden.active = false;
+    host::AnimatorState show;
+    show.name = "Show";
+    show.from.alpha = 0.0f;
+    show.from.scale = 0.6f;
+    show.duration = 0.4f;
+    show.ease = host::Ease::OutBack;
+    show.active = true;
+    show.next = "Stay";
+    host::AnimatorState stay;
+    stay.name = "Stay";
+    host::AnimatorState pulse;
+    pulse.name = "Pulse";
+    pulse.from.scale = 1.0f;
+    pulse.to.scale = 1.08f;
+    pulse.to.tint = host::Color{255, 241, 196, 255};
+    pulse.duration = 0.7f;
+    pulse.loop = true;
+    c.states = {hidden, show, stay, pulse};
+    for (const char* trigger : {"Show", "Pulse"}) {
+        host::AnimatorTransition t;
+        t.to = trigger;
+        t.trigger = trigger;
+        c.transitions.push_back(t);
+    }
+    return c;
+}
+
+TEST_F(ReducedMotion, AWindowArrivesAtOnceAndALoopHoldsItsHighlight) {
+    host::Element root("root");
+    auto& window = root.Add<host::Element>("window");
+    window.SetAnimator(
+        std::make_unique<host::Animator>(std::make_shared<host::AnimatorController>(Controller())));
+    host::SetReducedMotion(true);
+    window.GetAnimator()->SetTrigger("Show");
+    EXPECT_TRUE(window.GetAnimator()->IsInState("Stay")) << "no tween to wait for";
+    EXPECT_TRUE(window.Active());
+    EXPECT_FLOAT_EQ(window.alpha, 1.0f);
+    EXPECT_FLOAT_EQ(window.scale, 1.0f);
+
+    window.GetAnimator()->SetTrigger("Pulse");
+    EXPECT_FALSE(window.GetAnimator()->Animating());
+    EXPECT_FLOAT_EQ(window.scale, 1.08f) << "the highlight still shows, standing still";
+    EXPECT_EQ(window.tint.g, 241);
+    EXPECT_FALSE(host::AnimateTree(root, 0.1f));
+    EXPECT_FALSE(host::TreeMoving(root));
+}
+
+TEST_F(ReducedMotion, ATweenUnderWayWhenMotionIsReducedLandsOnItsEnd) {
+    host::Element root("root");
+    auto& window = root.Add<host::Element>("window");
+    window.SetAnimator(
+        std::make_unique<host::Animator>(std::make_shared<host::AnimatorController>(Controller())));
+    window.GetAnimator()->SetTrigger("Show");
+    host::AnimateTree(root, 0.1f);
+    ASSERT_TRUE(window.GetAnimator()->Animating());
+    host::SetReducedMotion(true);
+    host::AnimateTree(root, 1.0f / 60);
+    EXPECT_TRUE(window.GetAnimator()->IsInState("Stay"));
+    EXPECT_FLOAT_EQ(window.alpha, 1.0f);
+}
+
+TEST_F(ReducedMotion, ParticlesStayAwayAndComeBackWithMotion) {
+    host::Element root("root");
+    auto& rain = root.Add<host::ParticleEffect>("rain");
+    rain.anchorMin = {0, 0};
+    rain.anchorMax = {1, 1};
+    rain.kind = host::ParticleEffect::Kind::Money;
+    rain.rate = 30;
+    rain.duration = 0;
+    rain.Play();
+    auto& burst = root.Add<host::ParticleEffect>("burst");
+    burst.anchorMin = {0, 0};
+    burst.anchorMax = {1, 1};
+    burst.kind = host::ParticleEffect::Kind::Confetti;
+    burst.rate = 60;
+    burst.duration = 1;
+    burst.Play();
+    host::AnimateTree(root, 0.2f);
+    ASSERT_FALSE(rain.Particles().empty());
+
+    host::SetReducedMotion(true);
+    const uint64_t revision = host::DrawRevision();
+    for (int i = 0; i < 90; ++i) host::AnimateTree(root, 1.0f / 60);
+    EXPECT_GT(host::DrawRevision(), revision) << "the particles in flight are taken away";
+    EXPECT_TRUE(rain.Particles().empty());
+    EXPECT_TRUE(burst.Particles().empty());
+    EXPECT_FALSE(rain.IsPlaying());
+    EXPECT_FALSE(host::TreeMoving(root)) << "nothing keeps the frame loop drawing";
+
+    host::SetReducedMotion(false);
+    host::AnimateTree(root, 0.2f);
+    EXPECT_FALSE(rain.Particles().empty()) << "the endless rain goes on";
+    EXPECT_TRUE(burst.Particles().empty()) << "the burst ran out its time unseen";
+    EXPECT_FALSE(burst.IsEmitting());
+}
+
+}  // namespace
