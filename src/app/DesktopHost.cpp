@@ -245,7 +245,9 @@ DesktopHost::DesktopHost(const Options& options) : parts_(std::make_unique<Parts
     p.gamesService = std::make_unique<desktop::HttpGamesService>(
         *p.http, desktop::HttpGamesService::Config{settings_.Get("web.baseAddress"), dataDir_,
                                                    settings_.Get("gamesService.playerName")});
-    desktop::HttpPlayerBackend::Config backendConfig{settings_.Get("web.baseAddress"), edition_};
+    desktop::HttpPlayerBackend::Config backendConfig;
+    backendConfig.baseAddress = settings_.Get("web.baseAddress");
+    backendConfig.titleId = edition_;
     host::GamesService* games = p.gamesService.get();
     backendConfig.customIdCredential = [games] { return games->SessionToken(); };
     p.playerBackend = std::make_unique<desktop::HttpPlayerBackend>(*p.http, backendConfig);

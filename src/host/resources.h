@@ -3,10 +3,13 @@
 // (archives in the install data folder that map entry names to bytes).
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -43,6 +46,17 @@ class Resources {
     virtual std::unique_ptr<Package> OpenPackage(std::string_view name) const = 0;
     // The read-only install data folder (the folder that holds androidBundles/).
     virtual std::string InstallDataFolder() const = 0;
+
+    // Pictures fetched while the game runs (a player's profile picture), kept in memory under
+    // a path of their own ("Downloaded/..."), so an Image draws one as it draws a built-in
+    // picture. The newest kKeptPictures stay; an older one draws nothing.
+    static constexpr size_t kKeptPictures = 32;
+    void KeepPicture(const std::string& path, Bytes bytes);
+    std::optional<Bytes> KeptPicture(std::string_view path) const;
+
+ private:
+    mutable std::mutex keptMutex_;
+    std::deque<std::pair<std::string, Bytes>> kept_;
 };
 
 }  // namespace host

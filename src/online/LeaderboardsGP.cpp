@@ -359,19 +359,23 @@ void LeaderboardsGP::getLocalPlayerScore() {
     });
 }
 
-host::Routine LeaderboardsGP::LoadAvatar(std::string AvatarURL,
-                                         std::shared_ptr<AvatarPicture> picture) {
+host::Routine LeaderboardsGP::LoadAvatar(std::string AvatarURL, host::Image* avatarImage) {
+    auto black = [avatarImage] {
+        if (!avatarImage) return;
+        avatarImage->SetSprite("");
+        avatarImage->SetColor(host::Color{0, 0, 0, 255});
+    };
     if (AvatarURL.empty()) {
         avatarDebugText = "No URL found.";
         host::Log::Info(kTag, avatarDebugText);
-        *picture = AvatarPicture{{}, true, true};
+        black();
         co_return;
     }
     host::RequestPtr request = GetHost().http->GetPicture(AvatarURL);
     if (!request) {
         avatarDebugText = "Error downloading image: the transport refused the request";
         host::Log::Warning(kTag, avatarDebugText);
-        *picture = AvatarPicture{{}, true, true};
+        black();
         co_return;
     }
     auto finished = host::WaitUntil::Holding([request] { return request->isDone; });
@@ -380,10 +384,18 @@ host::Routine LeaderboardsGP::LoadAvatar(std::string AvatarURL,
         avatarDebugText = "Error downloading image: " +
                           (request->error.empty() ? std::string("no picture") : request->error);
         host::Log::Warning(kTag, avatarDebugText);
-        *picture = AvatarPicture{{}, true, true};
+        black();
         co_return;
     }
-    *picture = AvatarPicture{std::move(request->data), false, true};
+    // Every download has a path of its own, so a picture drawn earlier is never mistaken
+    // for it.
+    static uint64_t downloads = 0;
+    const std::string path = "Downloaded/avatar-" + std::to_string(++downloads);
+    GetHost().resources->KeepPicture(path, std::move(request->data));
+    if (!avatarImage) co_return;
+    avatarImage->preserveAspect = false;
+    avatarImage->SetColor(host::Color{255, 255, 255, 255});
+    avatarImage->SetSprite(path);
 }
 
 void LeaderboardsGP::WriteState(nlohmann::json& out) const {

@@ -105,12 +105,6 @@ class LeaderboardsGP : public host::Component {
     };
     Window window;
 
-    // A picture fetched by LoadAvatar: the downloaded bytes, or black when there is none.
-    struct AvatarPicture {
-        host::Bytes data;
-        bool black = true;
-        bool done = false;
-    };
     // What LoadAvatar last wrote for the duel's debug line.
     std::string avatarDebugText;
 
@@ -167,8 +161,10 @@ class LeaderboardsGP : public host::Component {
 
     void SendPlayerStats();
     void getLocalPlayerScore();
-    // Downloads a picture; `picture` fills in when it is done (black on any failure).
-    host::Routine LoadAvatar(std::string AvatarURL, std::shared_ptr<AvatarPicture> picture);
+    // Downloads a picture into `avatarImage` (the whole picture, stretched to the image), or
+    // makes the image black on any failure. The picture is kept by the resources under a path
+    // of its own, so the image draws it like a built-in one.
+    host::Routine LoadAvatar(std::string AvatarURL, host::Image* avatarImage);
 
  private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -18,6 +18,12 @@ using testing::FakeHttp;
 
 namespace {
 
+host::InputEvent BackKey() {
+    host::InputEvent back;
+    back.type = host::InputEvent::Type::Back;
+    return back;
+}
+
 constexpr const char* kVersions = "http://svc/admin/getjson.php";
 constexpr const char* kLocation = "http://partner/where";
 
@@ -317,11 +323,11 @@ TEST(ConsentSystem, RefusingStoresNothingAndBackReturnsToTheQuestion) {
     // Escape closes the refuse window as its button does; on the consent window itself, the
     // app's first screen, it leaves the app, storing nothing.
     engine.CallAction("ConsentSystem.RefuseConsent");
-    engine.Inject({host::InputEvent::Type::Back});
+    engine.Inject(BackKey());
     l.t.RunFrames(1);
     EXPECT_FALSE(l.State()["consentWindow2Shown"].get<bool>());
     EXPECT_EQ(l.t.app->QuitCount(), 0);
-    engine.Inject({host::InputEvent::Type::Back});
+    engine.Inject(BackKey());
     l.t.RunFrames(1);
     EXPECT_EQ(l.t.app->QuitCount(), 1);
     EXPECT_FALSE(l.t.prefs->HasKey("acceptedGDRP"));

@@ -107,7 +107,7 @@ TEST(PushTrayPictures, TheBannerIsDrawnAndItsTextsFitInEveryEdition) {
         int n = 0;
         for (const std::string& text : texts) {
             ASSERT_FALSE(text.empty());
-            g.t.push->tray = {{"a", "older"}, {code + std::to_string(n), text, {}}};
+            g.t.push->tray = {{"a", "older", {}}, {code + std::to_string(n), text, {}}};
             g.t.RunFrames(1);
             ASSERT_TRUE(g.Shown());
             test_support::ExpectTextsFit(screen, g.Get("pushTray"), code + " " + text);

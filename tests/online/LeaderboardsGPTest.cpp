@@ -16,6 +16,7 @@
 #include "platform/testing/FakeHttp.h"
 #include "platform/testing/FakePlayerBackend.h"
 #include "platform/testing/MemoryPrefs.h"
+#include "platform/testing/MemoryResources.h"
 #include "platform/testing/TestHost.h"
 
 namespace {
@@ -230,26 +231,28 @@ TEST(LeaderboardsGP, PlayerStatsNeedTheRatingIdAndPicturesFallBackToBlack) {
         logged |= line.find("Can't upload scores. No id!") != std::string::npos;
     EXPECT_TRUE(logged);
 
-    auto none = std::make_shared<LeaderboardsGP::AvatarPicture>();
-    b.boards->StartCoroutine(b.boards->LoadAvatar("", none));
+    // The picture goes into the image, or the image turns black.
+    host::Image none("none"), missing("missing"), found("found");
+    b.boards->StartCoroutine(b.boards->LoadAvatar("", &none));
     b.t.Advance(0.1);
-    EXPECT_TRUE(none->done);
-    EXPECT_TRUE(none->black);
+    EXPECT_EQ(none.Sprite(), "");
+    EXPECT_EQ(none.GetColor(), (host::Color{0, 0, 0, 255}));
     EXPECT_EQ(b.boards->avatarDebugText, "No URL found.");
 
     b.t.http->AnswerUrl("http://pictures.test/missing.png",
                         testing::FakeHttp::Response::Status(404));
     b.t.http->AnswerUrl("http://pictures.test/me.png", testing::FakeHttp::Response::Ok("PNGDATA"));
-    auto missing = std::make_shared<LeaderboardsGP::AvatarPicture>();
-    auto found = std::make_shared<LeaderboardsGP::AvatarPicture>();
-    b.boards->StartCoroutine(b.boards->LoadAvatar("http://pictures.test/missing.png", missing));
-    b.boards->StartCoroutine(b.boards->LoadAvatar("http://pictures.test/me.png", found));
+    b.boards->StartCoroutine(b.boards->LoadAvatar("http://pictures.test/missing.png", &missing));
+    b.boards->StartCoroutine(b.boards->LoadAvatar("http://pictures.test/me.png", &found));
     for (int i = 0; i < 5; ++i) b.t.Advance(0.05);
-    EXPECT_TRUE(missing->done && missing->black);
+    EXPECT_EQ(missing.Sprite(), "");
+    EXPECT_EQ(missing.GetColor(), (host::Color{0, 0, 0, 255}));
     EXPECT_EQ(b.boards->avatarDebugText.rfind("Error downloading image: ", 0), 0u);
-    ASSERT_TRUE(found->done);
-    EXPECT_FALSE(found->black);
-    EXPECT_EQ(std::string(found->data.begin(), found->data.end()), "PNGDATA");
+    ASSERT_FALSE(found.Sprite().empty());
+    EXPECT_FALSE(found.preserveAspect);
+    auto kept = b.t.resources->KeptPicture(found.Sprite());
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(std::string(kept->begin(), kept->end()), "PNGDATA");
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "host/log.h"
 #include "platform/desktop/SdlScreen.h"
+#include "platform/testing/MemoryResources.h"
 
 // Pictures drawn smaller than they are stored (a 256 px avatar in a 90 px badge, or in a
 // half-size window) are averaged, not sampled: the picture's fine detail must not turn
@@ -140,3 +143,32 @@ TEST(PictureScale, AMissingPictureDrawsNothingAndIsReportedOnce) {
 }
 
 }  // namespace
+
+// A picture fetched while the game runs is kept by the resources and drawn by its path; only
+// the newest ones are kept.
+TEST(PictureScale, AKeptPictureDrawsLikeABuiltInOne) {
+    WriteStripes(PictureDir() / "kept.png");
+    std::ifstream in(PictureDir() / "kept.png", std::ios::binary);
+    host::Bytes png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(png.empty());
+    testing::MemoryResources resources;
+    resources.KeepPicture("Downloaded/avatar-1", png);
+    for (size_t i = 0; i < host::Resources::kKeptPictures; ++i)
+        resources.KeepPicture("Downloaded/other-" + std::to_string(i), {1, 2, 3});
+    EXPECT_FALSE(resources.KeptPicture("Downloaded/avatar-1")) << "the oldest is let go";
+    resources.KeepPicture("Downloaded/avatar-1", png);
+
+    desktop::SdlScreenOptions o = Headless(540, 960);
+    o.resources = &resources;
+    SdlScreen screen(o);
+    host::Element root{"Root"};
+    Place(root, "back", {0, 0, 1080, 1920}).SetColor(Color{40, 40, 40, 255});
+    Place(root, "pic", {100, 100, 150, 150}).SetSprite("Downloaded/avatar-1");
+    ASSERT_TRUE(screen.Render(root));
+    const fs::path file = PictureDir() / "kept-shot.png";
+    ASSERT_TRUE(screen.SaveScreenshot(file.string(), 300));
+    Frame f(file);
+    ASSERT_NE(f.s, nullptr);
+    EXPECT_NEAR(f.Grey(170, 170), 128, 30) << "the stripes, averaged";
+    EXPECT_EQ(f.Grey(40, 40), 40) << "the background around it";
+}

@@ -286,8 +286,10 @@ class HttpPlayerBackendTest : public ::testing::TestWithParam<std::string> {
     }
 
     std::unique_ptr<desktop::HttpPlayerBackend> Backend(std::string base) {
-        return std::make_unique<desktop::HttpPlayerBackend>(
-            *http, desktop::HttpPlayerBackend::Config{std::move(base), "EN"});
+        desktop::HttpPlayerBackend::Config config;
+        config.baseAddress = std::move(base);
+        config.titleId = "EN";
+        return std::make_unique<desktop::HttpPlayerBackend>(*http, std::move(config));
     }
 
     // Frames until `done` holds (bounded, so a broken client fails instead of hanging).
@@ -345,6 +347,42 @@ TEST_P(HttpPlayerBackendTest, LoginCreatesTheAccountOnceAndOpensASession) {
         EXPECT_TRUE(s.authorization.empty());
         EXPECT_EQ(s.contentType.rfind("application/json", 0), 0u) << s.contentType;
     }
+}
+
+// A login by custom id carries the games-service session that proves the name, and waits for
+// it while the sign-in is still under way; with none in time it fails without a request.
+TEST_P(HttpPlayerBackendTest, ACustomIdLoginCarriesTheGamesServiceSession) {
+    std::string credential;
+    desktop::HttpPlayerBackend::Config config;
+    config.baseAddress = server.Base();
+    config.titleId = "EN";
+    config.customIdCredential = [&credential] { return credential; };
+    config.credentialWaitSeconds = 5;
+    desktop::HttpPlayerBackend waiting(*http, config);
+    std::optional<host::LoginResult> result;
+    waiting.LoginWithCustomId("Nightowl", true, [&](const host::LoginResult& r) { result = r; });
+    for (int i = 0; i < 20; ++i) {
+        http->Poll();
+        waiting.Poll();
+    }
+    EXPECT_FALSE(result) << "waits for the sign-in";
+    EXPECT_TRUE(server.SeenRequests().empty());
+    credential = "games-session-token";
+    EXPECT_TRUE(Pump(waiting, [&] { return result.has_value(); }));
+    ASSERT_TRUE(result && result->success) << (result ? result->error : "");
+    auto seen = server.SeenRequests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].authorization, "Bearer games-session-token");
+
+    config.customIdCredential = [] { return std::string(); };
+    config.credentialWaitSeconds = 0;
+    desktop::HttpPlayerBackend never(*http, config);
+    result.reset();
+    never.LoginWithCustomId("Nightowl", true, [&](const host::LoginResult& r) { result = r; });
+    EXPECT_TRUE(Pump(never, [&] { return result.has_value(); }));
+    EXPECT_FALSE(result->success);
+    EXPECT_NE(result->error.find("no games-service session"), std::string::npos) << result->error;
+    EXPECT_EQ(server.SeenRequests().size(), 1u);
 }
 
 TEST_P(HttpPlayerBackendTest, ProfileDataStatisticsAndLeaderboardsRoundTrip) {

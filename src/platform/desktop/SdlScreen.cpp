@@ -543,7 +543,9 @@ SDL_Surface* SdlScreen::LoadPicture(const std::string& path) const {
         return nullptr;
     }
     if (resources_) {
-        if (auto bytes = resources_->LoadPicture(path)) {
+        auto bytes = resources_->KeptPicture(path);
+        if (!bytes) bytes = resources_->LoadPicture(path);
+        if (bytes) {
             SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
             if (SDL_Surface* s = rw ? IMG_Load_RW(rw, 1) : nullptr) return s;
         }
