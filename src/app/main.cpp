@@ -48,8 +48,18 @@ int Finish(std::unique_ptr<DesktopHost> desktop, int argc, char** argv, bool res
 // The console's first command meets the loading screen settled: either the game scene is
 // loading, or a window waits for the player. The screen's requests are real ones, so this
 // waits in real time, no longer than the transport's own time-outs would.
-void SettleLoadingScreen(host::Engine& engine) {
+void SettleLoadingScreen(host::Engine& engine, bool headless) {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(35);
+    // Off screen nobody sees the loading screen: its frames run without drawing, as the
+    // console's own steps do, and the first frame drawn is the game's.
+    struct Drawing {
+        host::Engine& engine;
+        bool headless;
+        ~Drawing() {
+            if (headless) engine.SetDrawEveryFrame(true);
+        }
+    } drawing{engine, headless};
+    if (headless) engine.SetDrawEveryFrame(false);
     for (;;) {
         host::Scene* scene = engine.CurrentScene();
         auto* consent = scene && scene->Name() == "loading"
@@ -106,8 +116,9 @@ int main(int argc, char** argv) {
     if (console) {
         AutomationConsole automation(host, desktop.VirtualClock(),
                                      [&desktop](bool on) { desktop.SetOnline(on); });
+        if (options.headless) engine.SetDrawEveryFrame(false);
         engine.Frame();
-        SettleLoadingScreen(engine);
+        SettleLoadingScreen(engine, options.headless);
         if (!options.script.empty()) {
             std::ifstream in(options.script);
             if (!in) {
