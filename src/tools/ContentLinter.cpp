@@ -106,12 +106,13 @@ ContentLinter::Rules ContentLinter::Rules::FromSettings(const host::Settings& s,
     }
     float share = static_cast<float>(r.topLevelNumberShare);
     if (ReadNumber(s, "lint.topLevelNumberShare", share, problems)) {
-        if (share > 1) problems.push_back("setting lint.topLevelNumberShare is a share of 0 to 1");
+        if (share > 1)
+            problems.emplace_back("setting lint.topLevelNumberShare is a share of 0 to 1");
         r.topLevelNumberShare = share;
     }
     float near = static_cast<float>(r.nearDuplicate);
     if (ReadNumber(s, "lint.nearDuplicate", near, problems)) {
-        if (near > 1) problems.push_back("setting lint.nearDuplicate is a similarity of 0 to 1");
+        if (near > 1) problems.emplace_back("setting lint.nearDuplicate is a similarity of 0 to 1");
         r.nearDuplicate = near;
     }
     if (s.Has("lint.sameRightAnswer")) {

@@ -108,11 +108,11 @@ void FoldInto(char32_t cp, std::u32string& out) {
         default:
             break;
     }
-    if (cp >= 0x391 && cp <= 0x3A9) return void(out += cp + 0x20);
+    if (cp >= 0x391 && cp <= 0x3A9) return void(out += static_cast<char32_t>(cp + 0x20));
     if (cp == 0x401 || cp == 0x451) return void(out += U'е');  // ё as е
     if (cp == 0x419 || cp == 0x439) return void(out += U'и');  // й as и
-    if (cp >= 0x410 && cp <= 0x42F) return void(out += cp + 0x20);
-    if (cp >= 0x400 && cp <= 0x40F) return void(out += cp + 0x50);
+    if (cp >= 0x410 && cp <= 0x42F) return void(out += static_cast<char32_t>(cp + 0x20));
+    if (cp >= 0x400 && cp <= 0x40F) return void(out += static_cast<char32_t>(cp + 0x50));
     if (cp == 0x131) return void(out += U'i');
     out += cp;
 }

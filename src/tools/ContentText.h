@@ -32,8 +32,8 @@ class ContentText {
     // The folded words of `text` written in lower case: what an edition uses as common words.
     static std::vector<std::string> LowerCaseWords(std::string_view text);
     // Number and Year for bare numbers; Name when the first word starts with a capital letter
-    // and so does every word of four or more letters ("Marie Curie", "Rio de Janeiro"), unless it is one
-    // word that `commonWords` (folded) holds: "Yellow" where the edition writes "yellow"
+    // and so does every word of four or more letters ("Marie Curie", "Rio de Janeiro"), unless it
+    // is one word that `commonWords` (folded) holds: "Yellow" where the edition writes "yellow"
     // elsewhere. A German noun the edition never writes in lower case counts as a name.
     // Other for the rest.
     static AnswerKind KindOf(std::string_view answer,
