@@ -16,6 +16,8 @@ constexpr std::string_view kLatinBase =
     "lllnnnnnnnnnoooooo**rrrrrrssssss"   // 140-15F
     "ssttttttuuuuuuuuuuuuwwyyyzzzzzzs";  // 160-17F
 
+static_assert(kLatinBase.size() == 0x180 - 0xC0);
+
 void FoldInto(char32_t cp, std::u32string& out) {
     if (cp < 0x80) {
         if (std::isalnum(static_cast<int>(cp)))
