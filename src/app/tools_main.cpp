@@ -1,11 +1,12 @@
 // velquor-tools: the content tools on the command line. One subcommand per tool; each does
 // its whole job once and exits 0, or stops at the first error with a message naming the
 // file and the reason and exits 1. `check` and `lint` report every finding and exit 1 when
-// there was one. A bad command line exits 2.
+// there was one (a warning alone leaves it 0). A bad command line exits 2.
 
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +30,7 @@
 #include "tools/AddPercents.h"
 #include "tools/CheckProbability.h"
 #include "tools/ContentLinter.h"
+#include "tools/ContentReport.h"
 #include "tools/DatabaseCutToText.h"
 #include "tools/DatabaseSimplify.h"
 #include "tools/JsonChecker.h"
@@ -136,10 +138,25 @@ const std::vector<Subcommand>& Subcommands() {
          "questions,\n"
          "no question twice, four distinct non-empty answers, c 1..4, p digits, unique ids, and "
          "every\n"
-         "text fitting its box in the game's font (lint.* settings). Without arguments: every "
-         "edition\n"
-         "source <databases>/CODE.json that exists. A FILE's edition is its name (EN.json is "
-         "EN).\n",
+         "text fitting its box in the game's font (lint.* settings), quotation marks that close.\n"
+         "Warnings (printed, exit 0): more than a fifth of the right answers at levels 11..15 "
+         "bare\n"
+         "numbers, near-duplicate questions, a right answer used more than twice, quotation "
+         "marks\n"
+         "of another language, French spacing. Without arguments: every edition source\n"
+         "<databases>/CODE.json that exists. A FILE's edition is its name (EN.json is EN).\n",
+         {}},
+        {"report",
+         "[EDITION | FILE | EDITION=FILE ...] [--json | --summary]",
+         "Reports what each edition's database holds: questions per level, the kinds of right "
+         "answer\n"
+         "(number, year 1000..2100, name, other), the spread of the percentages per level, "
+         "question\n"
+         "and answer lengths in characters, how often each slot holds the right answer, and the "
+         "share\n"
+         "of bare numbers among the right answers at levels 11..15. --json writes it as JSON, "
+         "--summary\n"
+         "as one Markdown row per edition. Without arguments: every edition source that exists.\n",
          {}},
         {"pack",
          "--code CODE --input FILE --output PACKAGE",
@@ -170,7 +187,8 @@ const std::vector<Subcommand>& Subcommands() {
 }
 
 // Options that take no value, by subcommand.
-const std::map<std::string, std::set<std::string>> kFlags = {{"bot-stats", {"--json"}}};
+const std::map<std::string, std::set<std::string>> kFlags = {{"bot-stats", {"--json"}},
+                                                             {"report", {"--json", "--summary"}}};
 
 bool IsFlag(const Subcommand* sub, const std::string& option) {
     if (!sub) return false;
@@ -184,8 +202,8 @@ const std::set<std::string> kCommonOptions = {"--seed", "--set", "--databases", 
 std::string ProgramUsage() {
     std::string text =
         "usage: velquor-tools SUBCOMMAND [arguments] [options]\n"
-        "The content tools: import, renumber, fill, merge, list, simplify, fix, check, lint and "
-        "pack\n"
+        "The content tools: import, renumber, fill, merge, list, simplify, fix, check, lint, "
+        "report and pack\n"
         "question databases. Inputs are paths or names in the databases folder; outputs go to the\n"
         "asset folder or the output folder (data/config/tools.json), and each written database is\n"
         "logged as AssetPath:PATH.\n\nsubcommands:\n";
@@ -452,16 +470,10 @@ int RunCheck(const CommandLine& c, ToolFiles files) {
     return findings.empty() ? kOk : kFailed;
 }
 
-int RunLint(const CommandLine& c, const ToolFiles& files, const host::Settings& settings) {
-    std::vector<std::string> problems;
-    ContentLinter::Rules rules = ContentLinter::Rules::FromSettings(settings, problems);
-    if (!problems.empty()) {
-        for (const std::string& p : problems) host::Log::Error("Lint", p);
-        return Fail(problems.front());
-    }
-
-    // Which databases, as (edition, path).
-    std::vector<std::pair<std::string, std::string>> targets;
+// The databases a command names, as (edition, path): EDITION (its source in the databases
+// folder), FILE (its edition from its name) or EDITION=FILE; none names every source there.
+int EditionSources(const CommandLine& c, const ToolFiles& files,
+                   std::vector<std::pair<std::string, std::string>>& targets) {
     for (const std::string& arg : c.positional) {
         std::string code, path;
         if (size_t eq = arg.find('='); eq != std::string::npos) {
@@ -489,6 +501,19 @@ int RunLint(const CommandLine& c, const ToolFiles& files, const host::Settings& 
         if (targets.empty())
             return Fail("no edition sources CODE.json in " + files.databasesFolder);
     }
+    return kOk;
+}
+
+int RunLint(const CommandLine& c, const ToolFiles& files, const host::Settings& settings) {
+    std::vector<std::string> problems;
+    ContentLinter::Rules rules = ContentLinter::Rules::FromSettings(settings, problems);
+    if (!problems.empty()) {
+        for (const std::string& p : problems) host::Log::Error("Lint", p);
+        return Fail(problems.front());
+    }
+
+    std::vector<std::pair<std::string, std::string>> targets;
+    if (int result = EditionSources(c, files, targets); result != kOk) return result;
 
     // The real font renderer, off screen: what it measures is what the game draws.
     desktop::SdlScreenOptions so;
@@ -503,7 +528,7 @@ int RunLint(const CommandLine& c, const ToolFiles& files, const host::Settings& 
     }
 
     ContentLinter linter(rules, screen);
-    size_t total = 0;
+    size_t total = 0, warnings = 0;
     for (const auto& [code, path] : targets) {
         std::string error;
         auto database = ToolFiles::ReadDatabase(path, error);
@@ -513,8 +538,20 @@ int RunLint(const CommandLine& c, const ToolFiles& files, const host::Settings& 
             continue;
         }
         const auto findings = linter.Lint(code, *database);
-        for (const auto& f : findings) std::cout << f.Text() << "\n";
-        total += findings.size();
+        size_t editionWarnings = 0;
+        for (const auto& f : findings) {
+            std::cout << f.Text() << "\n";
+            editionWarnings += f.warning ? 1 : 0;
+        }
+        total += findings.size() - editionWarnings;
+        warnings += editionWarnings;
+        const ContentLinter::TopLevelNumbers& top = linter.TopLevel();
+        host::Log::Info(
+            "Lint",
+            code + ": bare numbers are " + std::to_string(top.numbers) + " of " +
+                std::to_string(top.answers) + " right answers at levels 11 to 15 (" +
+                std::to_string(top.answers ? std::lround(100.0 * top.numbers / top.answers) : 0) +
+                "%)");
         const ContentLinter::LargestTexts& largest = linter.Largest();
         host::Log::Info("Lint",
                         code + ": at the largest text size the longest question is drawn at " +
@@ -522,14 +559,50 @@ int RunLint(const CommandLine& c, const ToolFiles& files, const host::Settings& 
                             std::to_string(largest.questionNormal) + "), the longest answer at " +
                             std::to_string(largest.answerLargest) + " (normal " +
                             std::to_string(largest.answerNormal) + ")");
-        host::Log::Info("Lint", code + ": " + std::to_string(database->questions.size()) +
-                                    " questions, " + std::to_string(findings.size()) +
-                                    " findings (" + path + ")");
+        host::Log::Info("Lint",
+                        code + ": " + std::to_string(database->questions.size()) + " questions, " +
+                            std::to_string(findings.size() - editionWarnings) + " findings, " +
+                            std::to_string(editionWarnings) + " warnings (" + path + ")");
     }
     std::cout.flush();
-    host::Log::Info("Lint", std::to_string(total) + " findings in " +
-                                std::to_string(targets.size()) + " editions");
+    host::Log::Info("Lint", std::to_string(total) + " findings and " + std::to_string(warnings) +
+                                " warnings in " + std::to_string(targets.size()) + " editions");
     return total == 0 ? kOk : kFailed;
+}
+
+int RunReport(const CommandLine& c, const ToolFiles& files) {
+    if (c.Has("--json") && c.Has("--summary"))
+        return Usage("report takes --json or --summary, not both", c.sub);
+    std::vector<std::pair<std::string, std::string>> targets;
+    if (int result = EditionSources(c, files, targets); result != kOk) return result;
+    std::vector<ContentReport> reports;
+    for (const auto& [code, path] : targets) {
+        std::string error;
+        auto database = ToolFiles::ReadDatabase(path, error);
+        if (!database) {
+            host::Log::Error("Report", error);
+            return Fail(error);
+        }
+        reports.push_back(ContentReport::Of(code, *database));
+    }
+    if (c.Has("--summary")) {
+        std::cout << ContentReport::SummaryHeader();
+        for (const ContentReport& r : reports) std::cout << r.SummaryRow();
+    } else if (c.Has("--json")) {
+        // One object for one edition, an array for several.
+        if (reports.size() == 1) {
+            std::cout << reports.front().Json() << "\n";
+        } else {
+            std::cout << "[\n";
+            for (size_t i = 0; i < reports.size(); ++i)
+                std::cout << reports[i].Json() << (i + 1 < reports.size() ? ",\n" : "\n");
+            std::cout << "]\n";
+        }
+    } else {
+        for (size_t i = 0; i < reports.size(); ++i)
+            std::cout << (i ? "\n" : "") << reports[i].Table();
+    }
+    return kOk;
 }
 
 int RunPack(const CommandLine& c) {
@@ -631,6 +704,7 @@ int main(int argc, char** argv) {
     if (name == "fix-questions") return RunFixQuestions(c, files);
     if (name == "check") return RunCheck(c, files);
     if (name == "lint") return RunLint(c, files, settings);
+    if (name == "report") return RunReport(c, files);
     if (name == "pack") return RunPack(c);
     if (name == "synth-sounds")
         return RunSynthSounds(c, c.Has("--seed") ? seed : SoundSynth::kDefaultSeed);

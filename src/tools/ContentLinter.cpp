@@ -9,6 +9,9 @@
 #include <sstream>
 
 #include "host/settings.h"
+#include "tools/ContentText.h"
+#include "tools/NearDuplicates.h"
+#include "tools/Typography.h"
 
 namespace {
 
@@ -101,6 +104,25 @@ ContentLinter::Rules ContentLinter::Rules::FromSettings(const host::Settings& s,
             problems.push_back(std::string("setting ") + key + " = \"" + s.Get(key) +
                                "\" is not a font of the game");
     }
+    float share = static_cast<float>(r.topLevelNumberShare);
+    if (ReadNumber(s, "lint.topLevelNumberShare", share, problems)) {
+        if (share > 1)
+            problems.emplace_back("setting lint.topLevelNumberShare is a share of 0 to 1");
+        r.topLevelNumberShare = share;
+    }
+    float near = static_cast<float>(r.nearDuplicate);
+    if (ReadNumber(s, "lint.nearDuplicate", near, problems)) {
+        if (near > 1) problems.emplace_back("setting lint.nearDuplicate is a similarity of 0 to 1");
+        r.nearDuplicate = near;
+    }
+    if (s.Has("lint.sameRightAnswer")) {
+        const std::string v = s.Get("lint.sameRightAnswer");
+        if (AllDigits(v) && v.size() <= 6)
+            r.sameRightAnswer = std::stoi(v);
+        else
+            problems.push_back("setting lint.sameRightAnswer = \"" + v +
+                               "\" is not a whole number");
+    }
     if (s.Has("lint.latoEditions")) r.latoEditions = SplitList(s.Get("lint.latoEditions"));
     const std::string prefix = "lint.minimumPerDifficulty.";
     for (const auto& [key, value] : s.All()) {
@@ -132,7 +154,7 @@ host::Font ContentLinter::Rules::FontFor(std::string_view edition) const {
 
 std::string ContentLinter::Finding::Text() const {
     return edition + (hasId ? " id " + std::to_string(id) : std::string()) + " [" + rule + "] " +
-           message;
+           (warning ? "warning: " : "") + message;
 }
 
 std::string ContentLinter::Normalise(std::string_view text) {
@@ -245,6 +267,10 @@ std::vector<ContentLinter::Finding> ContentLinter::Lint(std::string_view edition
         f.message = std::move(message);
         out.push_back(std::move(f));
     };
+    auto warn = [&](const Quest* q, std::string rule, std::string message) {
+        add(q, std::move(rule), std::move(message));
+        out.back().warning = true;
+    };
 
     const host::Font font = rules_.FontFor(edition);
     largest_ = LargestTexts{};
@@ -255,6 +281,10 @@ std::vector<ContentLinter::Finding> ContentLinter::Lint(std::string_view edition
     std::map<int32_t, int> idCount;
     std::map<std::string, int32_t> firstWithText;
     std::string why;
+    topLevel_ = TopLevelNumbers{};
+    std::map<std::string, std::vector<const Quest*>> byRightAnswer;  // folded text -> questions
+    std::vector<std::string> questionTexts;
+    std::vector<const Quest*> questionOf;
 
     for (size_t index = 0; index < database.questions.size(); ++index) {
         const Quest& q = *database.questions[index];
@@ -292,6 +322,32 @@ std::vector<ContentLinter::Finding> ContentLinter::Lint(std::string_view edition
         }
 
         const std::array<const std::string*, 4> answers{&q.a1, &q.a2, &q.a3, &q.a4};
+        if (!normal.empty()) {
+            questionTexts.push_back(q.q);
+            questionOf.push_back(&q);
+        }
+        if (q.c >= 1 && q.c <= 4) {
+            const std::string& right = *answers[static_cast<size_t>(q.c - 1)];
+            const std::string folded = ContentText::Fold(right);
+            if (!folded.empty()) byRightAnswer[folded].push_back(&q);
+            if (q.d >= 11 && q.d <= 15) {
+                ++topLevel_.answers;
+                if (ContentText::IsBareNumber(right)) ++topLevel_.numbers;
+            }
+        }
+        const std::pair<const char*, const std::string*> texts[] = {{"the question", &q.q},
+                                                                    {"answer 1", &q.a1},
+                                                                    {"answer 2", &q.a2},
+                                                                    {"answer 3", &q.a3},
+                                                                    {"answer 4", &q.a4}};
+        for (const auto& [label, text] : texts) {
+            for (Typography::Problem& p : Typography::Check(edition, *text)) {
+                if (p.warning)
+                    warn(&q, p.rule, std::string(label) + ": " + p.message);
+                else
+                    add(&q, p.rule, std::string(label) + ": " + p.message + where);
+            }
+        }
         for (size_t i = 0; i < answers.size(); ++i) {
             const std::string& a = *answers[i];
             const std::string label = "answer " + std::to_string(i + 1);
@@ -346,6 +402,40 @@ std::vector<ContentLinter::Finding> ContentLinter::Lint(std::string_view edition
                     " does not fit its button at the largest text size (" + Describe(answer, font) +
                     "): " + why);
     }
+
+    // Across the edition: a question asked again in other words, an answer that keeps
+    // coming back, a top of the ladder that turns into a quiz of numbers.
+    for (const NearDuplicates::Pair& p :
+         NearDuplicates::Find(questionTexts, rules_.nearDuplicate)) {
+        const Quest& first = *questionOf[p.first];
+        const Quest& second = *questionOf[p.second];
+        if (Normalise(first.q) == Normalise(second.q)) continue;  // named as a duplicate already
+        std::ostringstream similarity;
+        similarity.precision(2);
+        similarity << std::fixed << p.similarity;
+        warn(&second, "near-duplicate",
+             "the question " + Quoted(second.q) + " is nearly id " + std::to_string(first.id) +
+                 "'s " + Quoted(first.q) + " (similarity " + similarity.str() + ")");
+    }
+    for (const auto& [folded, quests] : byRightAnswer) {
+        if (static_cast<int32_t>(quests.size()) <= rules_.sameRightAnswer) continue;
+        std::string ids;
+        for (const Quest* q : quests) ids += (ids.empty() ? "" : ", ") + std::to_string(q->id);
+        const Quest& first = *quests.front();
+        warn(&first, "same-right-answer",
+             Quoted(*std::array<const std::string*, 4>{
+                 &first.a1, &first.a2, &first.a3, &first.a4}[static_cast<size_t>(first.c - 1)]) +
+                 " is the right answer of " + std::to_string(quests.size()) + " questions (ids " +
+                 ids + "); at most " + std::to_string(rules_.sameRightAnswer) +
+                 " should share one");
+    }
+    if (topLevel_.answers > 0 && topLevel_.numbers > rules_.topLevelNumberShare * topLevel_.answers)
+        warn(nullptr, "top-level-numbers",
+             "at levels 11 to 15, " + std::to_string(topLevel_.numbers) + " of " +
+                 std::to_string(topLevel_.answers) + " right answers (" +
+                 std::to_string(std::lround(100.0 * topLevel_.numbers / topLevel_.answers)) +
+                 "%) are bare numbers; at most " +
+                 std::to_string(std::lround(100 * rules_.topLevelNumberShare)) + "% should be");
 
     const int32_t minimum = rules_.MinimumFor(edition);
     for (int32_t d = 1; d <= 15; ++d) {

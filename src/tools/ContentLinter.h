@@ -2,7 +2,9 @@
 // The content rules an edition's question database must meet before it ships: enough
 // questions at every difficulty, no question twice, four distinct answers, a right
 // answer and a percentage that read, unique ids, and every text fitting its box in the
-// game's own font at the game's sizes, measured by the screen that draws it.
+// game's own font at the game's sizes, measured by the screen that draws it. Warnings name
+// what a person should look at (a share of number answers above the bound, near-duplicates,
+// an answer used too often, typography) without holding the edition back.
 
 #include <cstdint>
 #include <map>
@@ -32,6 +34,12 @@ class ContentLinter {
         std::vector<std::string> latoEditions{"RU", "GR"};
         int32_t minimumPerDifficulty = 12;
         std::map<std::string, int32_t, std::less<>> minimumFor{{"EN", 40}, {"GB", 40}};
+        // At levels 11..15 at most this share of right answers may be bare numbers.
+        double topLevelNumberShare = 0.2;
+        // Two question texts this similar (NearDuplicates, 0..1) are named as near-duplicates.
+        double nearDuplicate = 0.85;
+        // The same right answer more often than this in an edition is named.
+        int32_t sameRightAnswer = 2;
 
         // The "lint." settings over these defaults; a bad value is named in `problems`.
         static Rules FromSettings(const host::Settings& settings,
@@ -45,7 +53,9 @@ class ContentLinter {
         int32_t id = 0;
         std::string rule;
         std::string message;
-        // "EN id 17 [answers] ..." ("EN [difficulty-count] ..." for the whole edition).
+        bool warning = false;
+        // "EN id 17 [answers] ..." ("EN [difficulty-count] ..." for the whole edition), with
+        // "warning: " before the message of a warning.
         std::string Text() const;
     };
 
@@ -72,6 +82,13 @@ class ContentLinter {
     };
     const LargestTexts& Largest() const { return largest_; }
 
+    // The right answers at levels 11..15 and how many of them are bare numbers, set by each
+    // Lint.
+    struct TopLevelNumbers {
+        int32_t numbers = 0, answers = 0;
+    };
+    const TopLevelNumbers& TopLevel() const { return topLevel_; }
+
     // Trimmed, runs of blanks as one space, ASCII letters in lower case: how two texts are
     // compared for sameness.
     static std::string Normalise(std::string_view text);
@@ -82,4 +99,5 @@ class ContentLinter {
     Rules rules_;
     host::Screen& screen_;
     LargestTexts largest_;
+    TopLevelNumbers topLevel_;
 };

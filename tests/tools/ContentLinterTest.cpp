@@ -49,11 +49,22 @@ TEST_F(ContentLinterTest, CatchesEachRuleOnTheBadFixture) {
     ContentLinter linter(OnePerDifficulty(), Screen());
     const auto findings = linter.Lint("EN", ReadDatabase(Fixture("lint/EN.json")));
     const std::set<std::pair<int32_t, std::string>> expected = {
-        {5, "duplicate-id"},    {20, "duplicate-question"}, {21, "answers"},
-        {22, "answers"},        {23, "right-answer"},       {24, "percentage"},
-        {25, "percentage"},     {31, "percentage"},         {26, "difficulty-range"},
-        {27, "question-fit"},   {28, "answer-fit"},         {29, "answer-fit"},
-        {30, "empty-question"}, {-1, "difficulty-count"},
+        {5, "duplicate-id"},
+        {20, "duplicate-question"},
+        {21, "answers"},
+        {22, "answers"},
+        {23, "right-answer"},
+        {24, "percentage"},
+        {25, "percentage"},
+        {31, "percentage"},
+        {26, "difficulty-range"},
+        {27, "question-fit"},
+        {28, "answer-fit"},
+        {29, "answer-fit"},
+        {30, "empty-question"},
+        {-1, "difficulty-count"},
+        // The rule breakers share the answer North; a warning, not an error.
+        {20, "same-right-answer"},
     };
     EXPECT_EQ(IdsAndRules(findings), expected);
     ASSERT_EQ(findings.size(), expected.size());
@@ -194,7 +205,11 @@ TEST_F(ContentLinterTest, TheCommandLintsNamedFilesAndExitsNonZeroOnFindings) {
         ++count;
         EXPECT_EQ(line.rfind("EN ", 0), 0u) << line;
     }
-    EXPECT_EQ(count, 14) << bad.out;
+    EXPECT_EQ(count, 15) << bad.out;
+    EXPECT_NE(bad.out.find("EN id 20 [same-right-answer] warning: \"North\" is the right answer "
+                           "of 11 questions"),
+              std::string::npos)
+        << bad.out;
     EXPECT_NE(bad.out.find("EN id 23 [right-answer] c is 0, not 1 to 4"), std::string::npos);
 
     Outcome clean =

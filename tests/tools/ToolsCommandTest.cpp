@@ -12,8 +12,9 @@ class ToolsCommandTest : public ToolsTest {};
 TEST_F(ToolsCommandTest, HelpForTheProgramAndEverySubcommand) {
     Outcome all = Run(VELQUOR_TOOLS_BINARY, {"--help"});
     EXPECT_EQ(all.exitCode, 0);
-    for (const char* sub : {"parse-json", "parse-csv", "add-ids", "add-percents", "migrate",
-                            "cut-to-text", "simplify", "fix-questions", "check", "lint", "pack"}) {
+    for (const char* sub :
+         {"parse-json", "parse-csv", "add-ids", "add-percents", "migrate", "cut-to-text",
+          "simplify", "fix-questions", "check", "lint", "report", "pack"}) {
         EXPECT_NE(all.out.find(std::string("  ") + sub + " "), std::string::npos) << sub;
         Outcome one = Run(VELQUOR_TOOLS_BINARY, {sub, "--help"});
         EXPECT_EQ(one.exitCode, 0) << sub;
