@@ -94,21 +94,27 @@ TEST_P(WebService, ReportsAndSuggestionsAreStoredAsSent) {
     rated.back().second = "7";
     PostJson("/call-back/userquestions.php", rated);
 
+    // Newest first; two sent within one millisecond may come either way, so each is found
+    // by what it says.
     auto f = Feedback();
+    auto find = [](const nlohmann::json& list, const char* member, const nlohmann::json& value) {
+        for (const auto& item : list)
+            if (item[member] == value) return item;
+        return nlohmann::json();
+    };
     ASSERT_EQ(f["reports"].size(), 2u);
-    auto ru = f["reports"][1];
+    auto ru = find(f["reports"], "language", "RU");
     EXPECT_EQ(ru["comment"], "Ответ неверен & 2=3\nсовсем");
     EXPECT_EQ(ru["questionId"], 1234);
-    EXPECT_EQ(ru["language"], "RU");
     EXPECT_EQ(ru["version"], "1.2.3.7");
     EXPECT_EQ(ru["status"], "open");
-    EXPECT_EQ(f["reports"][0]["questionId"], 0);
+    EXPECT_EQ(find(f["reports"], "language", "EN")["questionId"], 0);
     ASSERT_EQ(f["suggestions"].size(), 2u);
-    EXPECT_EQ(f["suggestions"][1]["question"], "Which planet is nearest the Sun?");
-    EXPECT_EQ(f["suggestions"][1]["rightAnswer"], "Mercury");
-    EXPECT_EQ(f["suggestions"][1]["wrongAnswer3"], "Earth");
-    EXPECT_TRUE(f["suggestions"][1]["difficulty"].is_null());
-    EXPECT_EQ(f["suggestions"][0]["difficulty"], 7);
+    auto planet = find(f["suggestions"], "question", "Which planet is nearest the Sun?");
+    EXPECT_EQ(planet["rightAnswer"], "Mercury");
+    EXPECT_EQ(planet["wrongAnswer3"], "Earth");
+    EXPECT_TRUE(planet["difficulty"].is_null());
+    EXPECT_EQ(find(f["suggestions"], "question", "How many legs has a spider?")["difficulty"], 7);
 }
 
 TEST_P(WebService, MalformedFormsAreRefusedAndStoreNothing) {
