@@ -173,6 +173,30 @@ bool ApplyRect(Element& e, const json& r, std::string& err) {
     return true;
 }
 
+// {"move": [x, y], "size": [w, h]}: what the box gains at the largest text size.
+bool ReadGrown(const json& g, Element& e, std::string& err) {
+    if (!g.is_object()) {
+        err = "\"grown\" must be an object";
+        return false;
+    }
+    Vec2 move = e.grownMove, size = e.grownSize;
+    for (auto& [key, v] : g.items()) {
+        if (IsComment(key)) continue;
+        Vec2* out = key == "move" ? &move : key == "size" ? &size : nullptr;
+        if (!out) {
+            err = "unknown \"grown\" field \"" + key + "\"";
+            return false;
+        }
+        if (!ReadVec(v, *out)) {
+            err = "\"grown\" field \"" + key + "\" must be a number or a pair of numbers";
+            return false;
+        }
+    }
+    e.grownMove = move;
+    e.grownSize = size;
+    return true;
+}
+
 // Fields shared by Image, Button and InputField. Returns false when the key is not one.
 bool ImageField(Image& im, const std::string& key, const json& v, bool& ok, std::string& err) {
     if (key == "sprite") {
@@ -461,7 +485,10 @@ bool ApplyFields(Element& e, const json& j, const AnimatorLibrary* animators, bo
             ok = ReadBool(v, e.ambient);
         else if (key == "growsWithText")
             ok = ReadBool(v, e.growsWithText);
-        else if (key == "groups")
+        else if (key == "grown") {
+            if (!ReadGrown(v, e, err)) return false;
+            continue;
+        } else if (key == "groups")
             ok = ReadGroups(v, e.groups);
         else if (key == "alpha")
             ok = ReadFloat(v, e.alpha);

@@ -381,10 +381,13 @@ bool Element::ActiveInHierarchy() const {
 Rect Element::LocalRect(const Rect& p) const {
     float ax0 = p.x + anchorMin.x * p.w, ax1 = p.x + anchorMax.x * p.w;
     float ay0 = p.y + anchorMin.y * p.h, ay1 = p.y + anchorMax.y * p.h;
-    float w = (ax1 - ax0) + size.x, h = (ay1 - ay0) + size.y;
-    if (growsWithText) h *= TextScale();
-    float px = ax0 + (ax1 - ax0) * pivot.x + position.x + offset.x;
-    float py = ay0 + (ay1 - ay0) * pivot.y + position.y + offset.y;
+    const float scale = TextScale();
+    const float grown = (scale - 1.0f) / (kLargestTextScale - 1.0f);
+    float w = (ax1 - ax0) + size.x + grownSize.x * grown;
+    float h = (ay1 - ay0) + size.y + grownSize.y * grown;
+    if (growsWithText) h *= scale;
+    float px = ax0 + (ax1 - ax0) * pivot.x + position.x + offset.x + grownMove.x * grown;
+    float py = ay0 + (ay1 - ay0) * pivot.y + position.y + offset.y + grownMove.y * grown;
     return Rect{px - w * pivot.x, py - h * pivot.y, w, h};
 }
 

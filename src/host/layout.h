@@ -33,7 +33,10 @@
 // on whatever screen they are.
 //
 // A label grows with the player's text size unless it says "textGrows": false; an element
-// that holds text says "growsWithText": true to take the same factor on its height.
+// that holds text says "growsWithText": true to take the same factor on its height. Where
+// boxes share a column, each says how it makes room instead, "grown": {"move": [0, -60],
+// "size": [0, 40]}: at the largest text size it moves by "move" and gains "size", in proportion
+// at the sizes between, and at the normal size nothing changes.
 //
 // Presenters then bind their fields by name through a Binder; a missing or mistyped
 // element fails the scene build with a message naming it.

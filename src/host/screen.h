@@ -169,6 +169,10 @@ class Element {
     bool ambient = false;
     // The box holds text and takes the player's text size on its height, about its pivot.
     bool growsWithText = false;
+    // Where a box makes room for grown text: at the largest text size it moves by grownMove and
+    // its size gains grownSize, in proportion at the sizes between, and at the normal size it
+    // stays where the layout put it. A column of rows shares its free space this way.
+    Vec2 grownMove, grownSize;
     // The element groups a layout tags it with ("menuButtons", "bgImages"): what a colour
     // skin restyles together, whatever screen the element is on.
     std::vector<std::string> groups;

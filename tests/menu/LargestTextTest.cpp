@@ -1,13 +1,16 @@
 // The largest text size on every screen of the game scene, in every edition: each label,
-// measured by the real renderer at the size it may be drawn at, stays inside its box, the
-// longest question and answers of the edition included, and the rows that grow with their
-// text keep clear of each other. The pictures stay in $VELQUOR_ACCESS_SHOTS when it is set.
+// measured by the real renderer at the size it may be drawn at, stays inside its box; the
+// edition's longest question and answers fit at the full grown size, so they are drawn there
+// and not shrunk back; no two controls a tap can reach overlap, and the game screen's parts
+// (the bar, the timer or the duel's plates, the question, the answers, the lifelines) keep
+// clear of each other. The pictures stay in $VELQUOR_ACCESS_SHOTS when it is set.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -73,20 +76,77 @@ Longest LongestOf(const std::string& code) {
     return out;
 }
 
-// No two shown buttons side by side under `panel` overlap.
-void ExpectRowsApart(const host::Element& panel, const std::string& where) {
-    std::vector<const host::Element*> buttons;
-    for (const auto& c : panel.Children())
-        if (c->Type() == host::ElementType::Button && c->ActiveInHierarchy())
-            buttons.push_back(c.get());
-    for (size_t i = 0; i < buttons.size(); ++i)
-        for (size_t j = i + 1; j < buttons.size(); ++j) {
-            const host::Rect a = buttons[i]->WorldRect(), b = buttons[j]->WorldRect();
-            const bool apart =
-                a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
-            EXPECT_TRUE(apart) << where << ": " << buttons[i]->Name() << " overlaps "
-                               << buttons[j]->Name();
+bool Apart(const host::Rect& a, const host::Rect& b) {
+    return a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
+}
+
+bool Within(const host::Element& e, const host::Element& ancestor) {
+    for (const host::Element* p = &e; p; p = p->Parent())
+        if (p == &ancestor) return true;
+    return false;
+}
+
+// The shown elements of a screen that are drawn over one another: none of `names` may cover
+// another.
+void ExpectApart(const host::Element& root, const std::vector<std::string>& names,
+                 const std::string& where) {
+    std::vector<const host::Element*> shown;
+    for (const std::string& name : names) {
+        const host::Element* e = root.Find(name);
+        ASSERT_NE(e, nullptr) << name;
+        if (e->ActiveInHierarchy()) shown.push_back(e);
+    }
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_TRUE(Apart(shown[i]->WorldRect(), shown[j]->WorldRect()))
+                << where << ": " << shown[i]->Name() << " overlaps " << shown[j]->Name();
+}
+
+// What a tap can reach on a screen as it stands: the controls of its topmost shown window
+// that takes the input, or of the whole screen when none is open.
+const host::Element& TopLayer(const host::Element& screen) {
+    const host::Element* top = &screen;
+    std::function<void(const host::Element&)> walk = [&](const host::Element& e) {
+        if (!e.Active()) return;
+        if (e.blocksInput && &e != &screen) top = &e;
+        for (const auto& c : e.Children()) walk(*c);
+    };
+    walk(screen);
+    return *top;
+}
+
+// No two controls a tap can reach overlap, so every one of them is pressed where it is drawn.
+void ExpectControlsApart(const host::Element& screen, const std::string& where) {
+    const host::Element& layer = TopLayer(screen);
+    std::vector<const host::Element*> controls;
+    std::function<void(const host::Element&)> walk = [&](const host::Element& e) {
+        if (!e.Active()) return;
+        if (e.Interactable()) controls.push_back(&e);
+        for (const auto& c : e.Children()) walk(*c);
+    };
+    walk(layer);
+    for (size_t i = 0; i < controls.size(); ++i)
+        for (size_t j = i + 1; j < controls.size(); ++j) {
+            const host::Element &a = *controls[i], &b = *controls[j];
+            if (Within(a, b) || Within(b, a)) continue;
+            EXPECT_TRUE(Apart(a.WorldRect(), b.WorldRect()))
+                << where << ": " << a.Path() << " overlaps " << b.Path();
         }
+}
+
+// The label's text fits its box at the full grown size, so the renderer draws it there and
+// does not shrink it back.
+void ExpectDrawnGrown(const host::Element& root, const std::string& name,
+                      const std::string& where) {
+    const auto* l = dynamic_cast<const host::Label*>(root.Find(name));
+    ASSERT_NE(l, nullptr) << name;
+    const host::Label::FontSizes sizes = l->DrawnFontSizes();
+    EXPECT_FLOAT_EQ(sizes.preferred, l->fontSize * host::kLargestTextScale) << where << " " << name;
+    const host::Rect r = l->WorldRect();
+    const host::TextSize m = Screen().MeasureText(l->font, sizes.preferred, l->Text(), r.w);
+    EXPECT_LE(m.width, r.w + 1) << where << ": " << name << " '" << l->Text() << "'";
+    EXPECT_LE(m.height, r.h + 1) << where << ": " << name << " '" << l->Text() << "' is "
+                                 << m.height << " high in " << r.h;
 }
 
 class LargestText : public ::testing::TestWithParam<std::string> {
@@ -120,12 +180,13 @@ TEST_P(LargestText, EveryScreenKeepsItsTextsInsideTheirBoxes) {
     };
 
     check("menu");
+    ExpectControlsApart(*root.Find("Menu"), code + " menu");
     s.Press("settingsButton");
     check("settings");
-    ExpectRowsApart(*root.Find("settingsPanel"), code + " settings");
+    ExpectControlsApart(*root.Find("Menu"), code + " settings");
     s.Press("accessButton");
     check("access");
-    ExpectRowsApart(*root.Find("accessPanel"), code + " text and motion");
+    ExpectControlsApart(*root.Find("Menu"), code + " text and motion");
     EXPECT_GT(root.Find("textSizeButton")->WorldRect().h, 112) << "its row grew with its text";
     s.Press("accessClose");
     s.Press("settingsClose");
@@ -153,6 +214,18 @@ TEST_P(LargestText, EveryScreenKeepsItsTextsInsideTheirBoxes) {
     s.ui->ShowQuestion(longest.question, longest.answers[0], longest.answers[1], longest.answers[2],
                        longest.answers[3]);
     check("question");
+    ExpectDrawnGrown(root, "questionText", code);
+    for (const char* answer : {"answerAText", "answerBText", "answerCText", "answerDText"})
+        ExpectDrawnGrown(root, answer, code);
+    ExpectControlsApart(*root.Find("Game"), code + " question");
+    const std::vector<std::string> game = {
+        "topBar",        "gameIconObj",   "timerObj",      "mpInGameUI",    "questionPanel",
+        "answerAButton", "answerBButton", "answerCButton", "answerDButton", "lifelinesRow"};
+    ExpectApart(root, game, code + " question");
+    // The time mode's clock takes the ring's place.
+    const host::Rect clock = root.Find("timerObj")->WorldRect();
+    for (const char* beside : {"topBar", "questionPanel"})
+        EXPECT_TRUE(Apart(clock, root.Find(beside)->WorldRect())) << code << " clock, " << beside;
     s.ui->HighlightAnswer(s.logic->correctAnswer, 0);
     check("chosen");
     s.ui->ShowMoneyProgress();
@@ -165,6 +238,8 @@ TEST_P(LargestText, EveryScreenKeepsItsTextsInsideTheirBoxes) {
     s.t.Advance(11);
     s.mpUI->ShowOpponentUI("Player77777", 42, 99);
     check("duel");
+    ExpectControlsApart(*root.Find("Game"), code + " duel");
+    ExpectApart(root, game, code + " duel");
 }
 
 // The loading screen, the first drawn, at the largest text size.

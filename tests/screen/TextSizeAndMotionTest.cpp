@@ -95,6 +95,61 @@ TEST_F(TextSize, LayoutsMarkWhatGrowsAndWhatStays) {
     EXPECT_FALSE(host::Layout::Load(badSource, "bad").Ok());
 }
 
+// A column of rows makes room for grown text as its layout says: nothing moves at the normal
+// size, each row moves and grows by its own amount at the largest, and in proportion between,
+// about its pivot, over wherever the presenter has placed it and on top of growing with its
+// text.
+TEST_F(TextSize, GrownBoxesMoveAndGrowInProportionToTheTextSize) {
+    const std::string screen = R"({"root": {"name": "r", "type": "Element", "children": [
+        {"name": "row", "type": "Button", "grown": {"move": [10, -40], "size": [20, 60]},
+         "rect": {"anchor": "top", "position": [0, 200], "size": [800, 100]}},
+        {"name": "tall", "type": "Button", "growsWithText": true, "grown": {"size": [0, 50]},
+         "rect": {"anchor": "top", "position": [0, 600], "size": [800, 100]}},
+        {"name": "text", "type": "Label", "grown": {"size": [0, 30]},
+         "rect": {"anchor": "stretch", "inset": [10, 10, 10, 10]}}]}})";
+    auto source = [&](std::string_view) { return std::optional<std::string>(screen); };
+    host::LayoutResult r = host::Layout::Load(source, "s");
+    ASSERT_TRUE(r.Ok()) << r.error;
+    host::Element& row = *r.root->Find("row");
+    const host::Element& tall = *r.root->Find("tall");
+    const host::Element& text = *r.root->Find("text");
+    struct Case {
+        float scale;
+        host::Rect row, tall;
+        float textHeight;
+    };
+    const Case cases[] = {
+        {1.0f, {140, 200, 800, 100}, {140, 600, 800, 100}, 1900},
+        {1.2f, {140, 180, 810, 130}, {140, 600, 800, 150}, 1915},
+        {1.4f, {140, 160, 820, 160}, {140, 600, 800, 210}, 1930},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("scale " + std::to_string(c.scale));
+        host::SetTextScale(c.scale);
+        const host::Rect a = row.WorldRect(), b = tall.WorldRect();
+        EXPECT_NEAR(a.x, c.row.x, 0.01f);
+        EXPECT_NEAR(a.y, c.row.y, 0.01f);
+        EXPECT_NEAR(a.w, c.row.w, 0.01f);
+        EXPECT_NEAR(a.h, c.row.h, 0.01f);
+        EXPECT_NEAR(b.y, c.tall.y, 0.01f);
+        EXPECT_NEAR(b.h, c.tall.h, 0.01f) << "the grown size grows with the text too";
+        EXPECT_NEAR(text.WorldRect().h, c.textHeight, 0.01f);
+    }
+    row.SetPosition({0, 300});
+    EXPECT_NEAR(row.WorldRect().y, 260, 0.01f) << "a presenter's placement keeps the move";
+
+    for (const char* bad : {R"("grown": [0, 10])", R"("grown": {"shift": [0, 10]})",
+                            R"("grown": {"move": "up"})", R"("grown": {"size": [1, 2, 3]})"}) {
+        SCOPED_TRACE(bad);
+        const std::string text =
+            std::string(R"({"root": {"name": "r", "type": "Element", )") + bad + "}}";
+        auto badSource = [&](std::string_view) { return std::optional<std::string>(text); };
+        const host::LayoutResult failed = host::Layout::Load(badSource, "bad");
+        EXPECT_FALSE(failed.Ok());
+        EXPECT_NE(failed.error.find("grown"), std::string::npos) << failed.error;
+    }
+}
+
 host::AnimatorController Controller() {
     host::AnimatorController c;
     c.name = "window";
