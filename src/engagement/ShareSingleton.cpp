@@ -33,8 +33,8 @@ constexpr float kTitleAway = 1920 + 1000;
 
 ShareSingleton* ShareSingleton::_instance = nullptr;
 
-const ShareSingleton::FlowSpec& ShareSingleton::SpecOf(Flow flow) {
-    static const FlowSpec kFlows[] = {
+const ShareSingleton::FlowPlan& ShareSingleton::PlanOf(Flow flow) {
+    static const FlowPlan kFlows[] = {
         {"ShareFromMenu", 0, true, "playNow", false},
         {"ShareQuestion", 0, false, "answerQuestion", false},
         {"ShareResult", 75, true, nullptr, true},
@@ -169,9 +169,9 @@ std::string ShareSingleton::StoreLink() const {
 }
 
 std::string ShareSingleton::ShareText(Flow flow) const {
-    const FlowSpec& spec = SpecOf(flow);
-    if (!spec.textKey) return StoreLink();
-    return L(spec.textKey) + "\n" + StoreLink();
+    const FlowPlan& plan = PlanOf(flow);
+    if (!plan.textKey) return StoreLink();
+    return L(plan.textKey) + "\n" + StoreLink();
 }
 
 int32_t ShareSingleton::CaptureRows(float edgeFromTop, int pixelHeight) {
@@ -214,7 +214,7 @@ void ShareSingleton::ShareMpResult() { Share(Flow::MpResult); }
 void ShareSingleton::Share(Flow flow) {
     if (capturing_) {
         host::Log::Warning(
-            kTag, std::string(SpecOf(flow).operation) + ": a picture is being taken already");
+            kTag, std::string(PlanOf(flow).operation) + ": a picture is being taken already");
         return;
     }
     capturing_ = true;
@@ -240,13 +240,13 @@ void ShareSingleton::PayBonus() {
 }
 
 host::Routine ShareSingleton::CaptureAndShare(Flow flow) {
-    const FlowSpec& spec = SpecOf(flow);
-    if (spec.paysBonus && shareForBonus) PayBonus();
+    const FlowPlan& plan = PlanOf(flow);
+    if (plan.paysBonus && shareForBonus) PayBonus();
     host::Share& share = *GetHost().share;
     host::Element* edge = EdgeOf(flow);
     const std::string folder = share.IsAvailable() ? share.CacheFolder() : std::string();
     if (!share.IsAvailable() || folder.empty() || !edge || !elements.ourCanvas) {
-        host::Log::Error(kTag, std::string(spec.operation) + ": " +
+        host::Log::Error(kTag, std::string(plan.operation) + ": " +
                                    (!share.IsAvailable() ? "this device cannot share"
                                     : folder.empty()     ? "there is no folder for the picture"
                                                          : "the screen to capture is missing"));
@@ -266,7 +266,7 @@ host::Routine ShareSingleton::CaptureAndShare(Flow flow) {
     }
     if (elements.downloadNowObj) elements.downloadNowObj->SetActive(true);
     if (elements.titleImageRect) elements.titleImageRect->SetActive(true);
-    const int32_t rows = GetScreenshotHeight(edge, spec.parentYPos, spec.minusHeight);
+    const int32_t rows = GetScreenshotHeight(edge, plan.parentYPos, plan.minusHeight);
     const host::Rect view = GetHost().screen->Viewport();
     const int width = view.w >= 1 ? static_cast<int>(std::lround(view.w)) : int(kDesignWidth);
     const int height = view.h >= 1 ? static_cast<int>(std::lround(view.h)) : int(kDesignHeight);
@@ -281,7 +281,7 @@ host::Routine ShareSingleton::CaptureAndShare(Flow flow) {
     capturing_ = false;
     lastRows = rows;
     if (!written) {
-        host::Log::Error(kTag, std::string(spec.operation) + ": the picture was not written");
+        host::Log::Error(kTag, std::string(plan.operation) + ": the picture was not written");
         ShowNotice("shareFailed");
         co_return;
     }
@@ -292,7 +292,7 @@ host::Routine ShareSingleton::CaptureAndShare(Flow flow) {
         co_return;
     }
     host::Log::Info(kTag,
-                    std::string(spec.operation) + ": " + std::to_string(rows) + " rows shared");
+                    std::string(plan.operation) + ": " + std::to_string(rows) + " rows shared");
 }
 
 void ShareSingleton::ShowNotice(std::string_view key) {

@@ -41,14 +41,14 @@ class ShareSingleton : public host::Component {
     static constexpr std::chrono::hours kBonusEvery{7 * 24};
 
     enum class Flow { Menu, Question, Result, MpResult };
-    struct FlowSpec {
+    struct FlowPlan {
         const char* operation;  // "ShareFromMenu"
         float parentYPos;       // design units upwards
         bool minusHeight;       // true: the element's upper edge; false: its lower edge
         const char* textKey;    // the localised line before the store link; null: link alone
         bool paysBonus;
     };
-    static const FlowSpec& SpecOf(Flow flow);
+    static const FlowPlan& PlanOf(Flow flow);
 
     // The next result share pays the bonus.
     bool shareForBonus = false;

@@ -80,11 +80,11 @@ TEST(ShareCapture, EachFlowCapturesDownToItsEdgeOnTheShippedLayouts) {
         {Flow::MpResult, "mpResultClose", 1505, 1605},
     };
     for (const Case& c : cases) {
-        const ShareSingleton::FlowSpec& spec = ShareSingleton::SpecOf(c.flow);
-        SCOPED_TRACE(spec.operation);
+        const ShareSingleton::FlowPlan& plan = ShareSingleton::PlanOf(c.flow);
+        SCOPED_TRACE(plan.operation);
         host::Element* edge = s.t.CurrentScene()->Root().Find(c.edge);
         ASSERT_NE(edge, nullptr);
-        EXPECT_EQ(s.share->GetScreenshotHeight(edge, spec.parentYPos, spec.minusHeight), c.rows);
+        EXPECT_EQ(s.share->GetScreenshotHeight(edge, plan.parentYPos, plan.minusHeight), c.rows);
         // The title band waits at the edge for the picture.
         EXPECT_FLOAT_EQ(s.share->elements.titleImageRect->position.y, c.edgeFromTop);
     }

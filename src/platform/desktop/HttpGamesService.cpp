@@ -10,6 +10,7 @@
 
 #include "host/log.h"
 #include "platform/desktop/AtomicFile.h"
+#include "platform/desktop/ServiceAddress.h"
 #include "platform/desktop/WholeFile.h"
 
 namespace desktop {
@@ -81,23 +82,11 @@ const char* SpanName(host::LeaderboardTimeSpan s) {
     return "allTime";
 }
 
-std::string NormaliseBase(std::string base) {
-    while (!base.empty() && (base.back() == '/' || base.back() == ' ')) base.pop_back();
-    while (!base.empty() && base.front() == ' ') base.erase(base.begin());
-    if (base.empty()) return base;
-    if (base.rfind("http://", 0) != 0 && base.rfind("https://", 0) != 0) {
-        host::Log::Error(kTag, "the games service address " + base +
-                                   " is not an http:// or https:// address; no games service");
-        return {};
-    }
-    return base;
-}
-
 }  // namespace
 
 HttpGamesService::HttpGamesService(host::Http& http, Config config)
     : http_(http),
-      base_(NormaliseBase(std::move(config.baseAddress))),
+      base_(NormaliseServiceAddress(std::move(config.baseAddress), kTag, "games service")),
       dataFolder_(std::move(config.dataFolder)),
       name_(std::move(config.playerName)) {
     if (name_.empty()) name_ = SystemUserName();

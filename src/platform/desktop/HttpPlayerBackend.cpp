@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "host/log.h"
+#include "platform/desktop/ServiceAddress.h"
 
 namespace desktop {
 
@@ -39,25 +40,11 @@ bool Int32(const nlohmann::json& object, const char* key, int32_t& out) {
     return true;
 }
 
-// Only addresses of the web's own schemes; anything else would hand a settings typo (or a
-// file: address) to the HTTP client.
-std::string NormaliseBase(std::string base) {
-    while (!base.empty() && (base.back() == '/' || base.back() == ' ')) base.pop_back();
-    while (!base.empty() && base.front() == ' ') base.erase(base.begin());
-    if (base.empty()) return base;
-    if (base.rfind("http://", 0) != 0 && base.rfind("https://", 0) != 0) {
-        host::Log::Error(kTag, "the backend address " + base +
-                                   " is not an http:// or https:// address; no backend");
-        return {};
-    }
-    return base;
-}
-
 }  // namespace
 
 HttpPlayerBackend::HttpPlayerBackend(host::Http& http, Config config)
     : http_(http),
-      base_(NormaliseBase(std::move(config.baseAddress))),
+      base_(NormaliseServiceAddress(std::move(config.baseAddress), kTag, "backend")),
       titleId_(std::move(config.titleId)) {
     customIdCredential_ = std::move(config.customIdCredential);
     credentialWaitSeconds_ = config.credentialWaitSeconds;

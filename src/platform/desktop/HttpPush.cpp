@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "host/log.h"
+#include "platform/desktop/ServiceAddress.h"
 
 namespace desktop {
 
@@ -24,18 +25,6 @@ std::string Text(const nlohmann::json& object, const char* key) {
 
 std::string AsText(const nlohmann::json& value) {
     return value.is_string() ? value.get<std::string>() : Dump(value);
-}
-
-std::string NormaliseBase(std::string base) {
-    while (!base.empty() && (base.back() == '/' || base.back() == ' ')) base.pop_back();
-    while (!base.empty() && base.front() == ' ') base.erase(base.begin());
-    if (base.empty()) return base;
-    if (base.rfind("http://", 0) != 0 && base.rfind("https://", 0) != 0) {
-        host::Log::Error(kTag, "the push service address " + base +
-                                   " is not an http:// or https:// address; no push service");
-        return {};
-    }
-    return base;
 }
 
 host::PushPostResult Refused(const std::string& error, const std::string& response = {}) {
@@ -60,7 +49,7 @@ std::string ShownText(const nlohmann::json& body) {
 
 HttpPush::HttpPush(host::Http& http, Config config)
     : http_(http),
-      base_(NormaliseBase(std::move(config.baseAddress))),
+      base_(NormaliseServiceAddress(std::move(config.baseAddress), kTag, "push service")),
       pollSeconds_(config.pollSeconds),
       now_(std::move(config.now)),
       deviceFile_((std::filesystem::path(config.dataFolder) / kDeviceFileName).string(), kTag),
