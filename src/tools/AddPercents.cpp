@@ -11,9 +11,13 @@ bool AddPercents::PercentRange(int32_t d, int32_t& low, int32_t& high) {
     struct Band {
         int32_t from, to, low, high;
     };
+    // A share of players who answer right: it falls with the level and stays above the 25%
+    // that blind guessing among four answers gives, so the hardest questions read as hard but
+    // answerable. Neighbouring bands overlap, as real questions of two levels do.
     static constexpr Band kBands[] = {
-        {1, 5, 80, 92},   {6, 7, 60, 79},   {8, 8, 50, 64}, {9, 9, 30, 49}, {10, 10, 20, 29},
-        {11, 11, 15, 24}, {12, 12, 10, 19}, {13, 13, 5, 9}, {14, 14, 3, 6}, {15, 15, 1, 4},
+        {1, 1, 85, 95},   {2, 2, 82, 93},   {3, 3, 78, 90},   {4, 4, 74, 87},   {5, 5, 70, 84},
+        {6, 6, 65, 80},   {7, 7, 60, 76},   {8, 8, 55, 72},   {9, 9, 50, 67},   {10, 10, 45, 62},
+        {11, 11, 41, 57}, {12, 12, 37, 52}, {13, 13, 33, 47}, {14, 14, 30, 43}, {15, 15, 27, 39},
     };
     for (const Band& b : kBands) {
         if (d >= b.from && d <= b.to) {

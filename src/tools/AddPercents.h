@@ -1,6 +1,7 @@
 #pragma once
 // Fills each question's right-answer percentage with a whole number drawn from its
-// difficulty's range, both ends included; a difficulty outside 1 to 15 keeps its value.
+// difficulty's band, both ends included; a difficulty outside 1 to 15 keeps its value. The
+// bands are the ones the content linter holds every edition to.
 // Each database is written to the asset folder under its resource name, no extension.
 
 #include <cstdint>
@@ -21,7 +22,7 @@ class AddPercents {
 
     // Works through the list in order; a failure stops it, the ones before stay written.
     bool AddPercentsToDatabases();
-    // The range of difficulty `d`; false outside 1 to 15.
+    // The band of difficulty `d`; false outside 1 to 15.
     static bool PercentRange(int32_t d, int32_t& low, int32_t& high);
 
     const std::string& Error() const { return error_; }

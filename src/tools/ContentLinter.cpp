@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "host/settings.h"
+#include "tools/AddPercents.h"
 #include "tools/ContentText.h"
 #include "tools/NearDuplicates.h"
 #include "tools/Typography.h"
@@ -303,6 +304,11 @@ std::vector<ContentLinter::Finding> ContentLinter::Lint(std::string_view edition
 
         if (!AllDigits(q.p) || q.p.size() > 3 || std::stoi(q.p) > 100)
             add(&q, "percentage", "p is " + Quoted(q.p) + ", not a whole number 0 to 100" + where);
+        else if (int32_t low = 0, high = 0; AddPercents::PercentRange(q.d, low, high) &&
+                                            (std::stoi(q.p) < low || std::stoi(q.p) > high))
+            add(&q, "percent-band",
+                "p is " + q.p + ", outside level " + std::to_string(q.d) + "'s band " +
+                    std::to_string(low) + " to " + std::to_string(high) + where);
 
         if (!longestQuestion || Characters(q.q) > Characters(longestQuestion->q))
             longestQuestion = &q;

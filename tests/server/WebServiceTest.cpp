@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -368,7 +369,10 @@ TEST_P(WebService, ModerationGroupsAndMarks) {
     ASSERT_EQ(ru["groups"].size(), 2u);
     EXPECT_EQ(ru["groups"][0]["questionId"], 5);
     EXPECT_EQ(ru["groups"][0]["count"], 2);
-    EXPECT_EQ(ru["groups"][0]["comments"][1]["comment"], "two");
+    // Both comments, oldest first: two sent in one millisecond may list either way.
+    std::multiset<std::string> comments;
+    for (const auto& c : ru["groups"][0]["comments"]) comments.insert(c["comment"]);
+    EXPECT_EQ(comments, (std::multiset<std::string>{"one", "two"}));
     EXPECT_EQ(ru["openByEdition"]["RU"], 3);
     EXPECT_EQ(ru["openByEdition"]["EN"], 1);
     EXPECT_EQ(get("/admin/api/reports")["groups"].size(), 3u);

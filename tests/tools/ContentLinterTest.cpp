@@ -57,6 +57,8 @@ TEST_F(ContentLinterTest, CatchesEachRuleOnTheBadFixture) {
         {24, "percentage"},
         {25, "percentage"},
         {31, "percentage"},
+        // A share of right answers no level-12 question has.
+        {32, "percent-band"},
         {26, "difficulty-range"},
         {27, "question-fit"},
         {28, "answer-fit"},
@@ -77,6 +79,9 @@ TEST_F(ContentLinterTest, CatchesEachRuleOnTheBadFixture) {
     EXPECT_NE(text["answers22"].find("EN id 22 [answers] answer 4 repeats answer 2"),
               std::string::npos);
     EXPECT_NE(text["duplicate-question20"].find("asked already by id 1"), std::string::npos);
+    EXPECT_NE(text["percent-band32"].find("p is 90, outside level 12's band 37 to 52"),
+              std::string::npos)
+        << text["percent-band32"];
     EXPECT_NE(
         text["answer-fit28"].find("the word \"Pneumonoultramicroscopicsilicovolcanoconiosis\""),
         std::string::npos);
@@ -205,7 +210,7 @@ TEST_F(ContentLinterTest, TheCommandLintsNamedFilesAndExitsNonZeroOnFindings) {
         ++count;
         EXPECT_EQ(line.rfind("EN ", 0), 0u) << line;
     }
-    EXPECT_EQ(count, 15) << bad.out;
+    EXPECT_EQ(count, 16) << bad.out;
     EXPECT_NE(bad.out.find("EN id 20 [same-right-answer] warning: \"North\" is the right answer "
                            "of 11 questions"),
               std::string::npos)

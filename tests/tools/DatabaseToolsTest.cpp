@@ -49,13 +49,14 @@ TEST_F(DatabaseToolsTest, AddPercentsDrawsInsideEachDifficultysRange) {
     struct Band {
         int32_t d, low, high;
     };
-    const Band bands[] = {{1, 80, 92},  {5, 80, 92}, {6, 60, 79},  {7, 60, 79},
-                          {8, 50, 64},  {9, 30, 49}, {10, 20, 29}, {11, 15, 24},
-                          {12, 10, 19}, {13, 5, 9},  {14, 3, 6},   {15, 1, 4}};
+    // Falling with the level, never as low as blind guessing among four answers (25%).
+    const Band bands[] = {{1, 85, 95},  {2, 82, 93},  {3, 78, 90},  {4, 74, 87},  {5, 70, 84},
+                          {6, 65, 80},  {7, 60, 76},  {8, 55, 72},  {9, 50, 67},  {10, 45, 62},
+                          {11, 41, 57}, {12, 37, 52}, {13, 33, 47}, {14, 30, 43}, {15, 27, 39}};
     QuestJson db;
     int32_t id = 0;
     for (const Band& b : bands) {
-        for (int i = 0; i < 60; ++i) db.questions.push_back(MakeQuest(id++, "q", b.d, 1, "keep"));
+        for (int i = 0; i < 200; ++i) db.questions.push_back(MakeQuest(id++, "q", b.d, 1, "keep"));
     }
     db.questions.push_back(MakeQuest(id++, "outside", 0, 1, "keep"));
     db.questions.push_back(MakeQuest(id++, "outside", 16, 1, "keep"));
@@ -74,15 +75,14 @@ TEST_F(DatabaseToolsTest, AddPercentsDrawsInsideEachDifficultysRange) {
     size_t i = 0;
     for (const Band& b : bands) {
         std::set<int32_t> seen;
-        for (int k = 0; k < 60; ++k, ++i) {
+        for (int k = 0; k < 200; ++k, ++i) {
             const int32_t p = std::stoi(result.questions[i]->p);
             ASSERT_GE(p, b.low) << "d " << b.d;
             ASSERT_LE(p, b.high) << "d " << b.d;
             seen.insert(p);
         }
-        if (b.high - b.low <= 5) {
-            EXPECT_EQ(seen.size(), static_cast<size_t>(b.high - b.low + 1)) << "d " << b.d;
-        }
+        // 200 draws reach every value of a band, both ends included.
+        EXPECT_EQ(seen.size(), static_cast<size_t>(b.high - b.low + 1)) << "d " << b.d;
     }
     EXPECT_EQ(result.questions[i]->p, "keep");
     EXPECT_EQ(result.questions[i + 1]->p, "keep");
