@@ -429,6 +429,21 @@ Label::FontSizes Label::SizesAt(float textScale) const {
     return {fontSize * s, minFontSize > 0 ? minFontSize : fontSize};
 }
 
+bool Label::Wraps() const {
+    if (wrap) return true;
+    if (!textGrows || TextScale() <= 1.0f) return false;
+    bool breaks = false;
+    for (size_t i = 0; i < text_.size(); ++i) {
+        const char c = text_[i];
+        if (c >= '0' && c <= '9') return false;
+        if (c == ' ' || (c == '-' && i > 0 && i + 1 < text_.size())) breaks = true;
+    }
+    if (!breaks) return false;
+    for (const Element* e = Parent(); e; e = e->Parent())
+        if (e->Type() == ElementType::Button) return true;
+    return false;
+}
+
 void Label::SetText(std::string_view text) {
     if (text_ == text) return;
     text_ = std::string(text);

@@ -230,6 +230,11 @@ class Label : public Element {
     FontSizes DrawnFontSizes() const;
     // The same at a given text size, whatever the player chose.
     FontSizes SizesAt(float textScale) const;
+    // Whether the text may break into lines where it is drawn: a wrapping label always; a
+    // button's one-line caption of words (no figures) too while the player's text is grown, so
+    // a caption too wide for its button at the grown size takes a second line before it
+    // shrinks back.
+    bool Wraps() const;
 
  private:
     std::string text_;

@@ -372,7 +372,7 @@ void ExpectTextsFit(desktop::SdlScreen& screen, const host::Element& e, const ho
     if (const auto* l = dynamic_cast<const host::Label*>(&e); l && !l->Text().empty()) {
         const host::Rect r = l->WorldRect();
         const float size = l->minFontSize > 0 ? l->minFontSize : l->fontSize;
-        const host::TextSize m = screen.MeasureText(l->font, size, l->Text(), l->wrap ? r.w : 0);
+        const host::TextSize m = screen.MeasureText(l->font, size, l->Text(), l->Wraps() ? r.w : 0);
         EXPECT_LE(m.width, r.w + 1) << where << ": " << l->Name() << " '" << l->Text() << "'";
         EXPECT_LE(m.height, r.h + 1) << where << ": " << l->Name() << " '" << l->Text() << "'";
         EXPECT_TRUE(Inside(r, frame)) << where << ": " << l->Name() << " leaves its card";

@@ -518,6 +518,22 @@ TEST_F(Fixture, MeasureTextWrapsLikeALabel) {
     EXPECT_EQ(screen.MeasureText(host::Font::LatoRegular, 48, "", 100).lines, 0);
 }
 
+TEST_F(Fixture, ALineBreaksAfterAHyphenInsideAWord) {
+    SdlScreen screen(Headless(540, 960));
+    const host::Font f = host::Font::MontserratSemiBold;
+    const host::TextSize whole = screen.MeasureText(f, 48, "TAGES-CHALLENGE", 0);
+    const host::TextSize head = screen.MeasureText(f, 48, "TAGES-", 0);
+    const host::TextSize tail = screen.MeasureText(f, 48, "CHALLENGE", 0);
+    // Too narrow for the word: it breaks after its hyphen, which stays on the first line.
+    host::TextSize broken = screen.MeasureText(f, 48, "TAGES-CHALLENGE", whole.width - 10);
+    EXPECT_EQ(broken.lines, 2);
+    EXPECT_FLOAT_EQ(broken.width, std::max(head.width, tail.width));
+    // Wide enough, it stays whole; a hyphen between spaces is a word of its own.
+    EXPECT_EQ(screen.MeasureText(f, 48, "TAGES-CHALLENGE", whole.width + 1).lines, 1);
+    const host::TextSize dash = screen.MeasureText(f, 48, "ROCK - POP", 0);
+    EXPECT_EQ(screen.MeasureText(f, 48, "ROCK - POP", dash.width - 10).lines, 2);
+}
+
 TEST_F(Fixture, SpritesComeFromTheDataFoldersAndStayInside) {
     fs::create_directories(dir / "pics");
     SDL_Surface* png = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);

@@ -57,6 +57,41 @@ TEST_F(TextSize, GrownTextStartsLargerAndNeverShrinksBelowItsLayoutSize) {
     }
 }
 
+TEST_F(TextSize, AButtonsCaptionOfWordsMayTakeASecondLineOnlyWhenGrown) {
+    host::Element root("root");
+    auto& button = root.Add<host::Button>("button");
+    auto& inner = button.Add<host::Element>("inner");
+    auto& caption = inner.Add<host::Label>("caption");
+    auto& loose = root.Add<host::Label>("loose");
+    struct Case {
+        float scale;
+        host::Label* label;
+        const char* text;
+        bool wraps;
+    };
+    const Case cases[] = {
+        {1.0f, &caption, "TAGES-CHALLENGE", false},  // the layout's one line at the normal size
+        {1.4f, &caption, "TAGES-CHALLENGE", true},   // grown: may break after the hyphen
+        {1.2f, &caption, "NEW GAME", true},
+        {1.4f, &caption, "PLAY", false},           // nowhere to break
+        {1.4f, &caption, "-PLAY", false},          // a leading hyphen is no break
+        {1.4f, &caption, "1 000 000 $", false},    // figures stay on one line
+        {1.4f, &loose, "TAGES-CHALLENGE", false},  // not a button's caption
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.scale));
+        host::SetTextScale(c.scale);
+        c.label->wrap = false;
+        c.label->SetText(c.text);
+        EXPECT_EQ(c.label->Wraps(), c.wraps);
+    }
+    caption.textGrows = false;
+    caption.SetText("NEW GAME");
+    EXPECT_FALSE(caption.Wraps()) << "a label that keeps its size keeps its line";
+    loose.wrap = true;
+    EXPECT_TRUE(loose.Wraps());
+}
+
 TEST_F(TextSize, ABoxThatHoldsTextGrowsAboutItsPivotAndRedraws) {
     host::Element root("root");
     auto& row = root.Add<host::Button>("row");

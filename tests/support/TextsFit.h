@@ -18,7 +18,7 @@ inline void ExpectTextsFit(desktop::SdlScreen& screen, const host::Element& e,
         const host::Rect r = l->WorldRect();
         const host::Label::FontSizes sizes = l->DrawnFontSizes();
         const float size = sizes.smallest > 0 ? sizes.smallest : sizes.preferred;
-        const host::TextSize m = screen.MeasureText(l->font, size, l->Text(), l->wrap ? r.w : 0);
+        const host::TextSize m = screen.MeasureText(l->font, size, l->Text(), l->Wraps() ? r.w : 0);
         EXPECT_LE(m.width, r.w + 1) << where << ": " << l->Name() << " '" << l->Text() << "'";
         EXPECT_LE(m.height, r.h + 1) << where << ": " << l->Name() << " '" << l->Text() << "'";
     }

@@ -147,10 +147,21 @@ SdlTextLayout::Lines SdlTextLayout::Wrap(TTF_Font* font, std::string_view text, 
         } else {
             std::string line;
             size_t i = 0;
+            bool spaced = false;  // whether the next piece follows a space or a hyphen
             for (;;) {
-                size_t sp = para.find(' ', i);
-                std::string word(para.substr(i, sp == std::string_view::npos ? para.npos : sp - i));
-                std::string candidate = line.empty() ? word : line + " " + word;
+                // A line may break at a space, which goes, or after a hyphen inside a word,
+                // which stays at the line's end.
+                size_t end = para.find(' ', i);
+                const size_t hyphen = para.find('-', i + 1);
+                bool atHyphen = false;
+                if (hyphen < end && hyphen + 1 < para.size() && para[hyphen + 1] != ' ' &&
+                    para[hyphen - 1] != ' ') {
+                    end = hyphen + 1;
+                    atHyphen = true;
+                }
+                std::string word(
+                    para.substr(i, end == std::string_view::npos ? para.npos : end - i));
+                std::string candidate = line.empty() ? word : line + (spaced ? " " : "") + word;
                 if (line.empty() || Width(font, candidate) <= wrapWidth) {
                     line = std::move(candidate);
                 } else {
@@ -163,8 +174,9 @@ SdlTextLayout::Lines SdlTextLayout::Wrap(TTF_Font* font, std::string_view text, 
                     for (size_t k = 0; k + 1 < pieces.size(); ++k) out.lines.push_back(pieces[k]);
                     line = pieces.empty() ? std::string() : pieces.back();
                 }
-                if (sp == std::string_view::npos) break;
-                i = sp + 1;
+                if (end == std::string_view::npos) break;
+                spaced = !atHyphen;
+                i = atHyphen ? end : end + 1;
             }
             out.lines.push_back(std::move(line));
         }

@@ -729,9 +729,10 @@ void SdlTreePainter::DrawLabel(const host::Label& l, const host::Rect& r, const 
         Copy(tex, dst, st.tint, st.alpha, l.rotation, &center, host::FillMethod::None, 1, &text_);
     };
     const host::Label::FontSizes sizes = l.DrawnFontSizes();
+    const bool wraps = l.Wraps();
     auto text_of = [&](host::Color c) {
         return Text(text, l.font, sizes.preferred * xf.base, sizes.smallest * xf.base, boxW, boxH,
-                    l.wrap, l.hAlign, l.lineSpacing, c);
+                    wraps, l.hAlign, l.lineSpacing, c);
     };
     if (l.shadow.a > 0)
         if (const SdlTextureCache::Entry* sh = text_of(l.shadow))
