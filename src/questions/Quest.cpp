@@ -30,14 +30,16 @@ bool FitsInt32(double v) {
 // malformed one is an error of the text.
 error_code ReadInt(od::value& v, int32_t& out) {
     out = 0;
-    od::json_type type;
-    if (auto err = v.type().get(type)) return err;
-    if (type != od::json_type::number) return simdjson::SUCCESS;
+    // Nearly always a plain whole number: read as one first, and only a refusal asks what
+    // the value is.
     int64_t whole = 0;
     if (v.get_int64().get(whole) == simdjson::SUCCESS) {
         if (FitsInt32(static_cast<double>(whole))) out = static_cast<int32_t>(whole);
         return simdjson::SUCCESS;
     }
+    od::json_type type;
+    if (auto err = v.type().get(type)) return err;
+    if (type != od::json_type::number) return simdjson::SUCCESS;
     double real = 0;
     if (auto err = v.get_double().get(real)) return err;
     if (std::isfinite(real) && std::trunc(real) == real && FitsInt32(real))
@@ -66,8 +68,19 @@ error_code ReadQuest(od::object& object, Quest& quest) {
     for (auto member : object) {
         od::field field;
         if (auto err = std::move(member).get(field)) return err;
+        // The known names are one or two characters. A name is read as it stands in the text
+        // up to its closing quote; a name that decodes to so few characters and holds an
+        // escape has its backslash among its first two bytes, and only such a name is
+        // decoded.
+        const char* raw = field.key().raw();
+        size_t length = 0;
+        while (length < 3 && raw[length] != '"' && raw[length] != '\\') ++length;
         std::string_view key;
-        if (auto err = field.unescaped_key().get(key)) return err;
+        if (raw[length] == '"')
+            key = std::string_view(raw, length);
+        else if (raw[length] == '\\') {
+            if (auto err = field.unescaped_key().get(key)) return err;
+        }
         od::value& value = field.value();
         error_code err = simdjson::SUCCESS;
         // By length first: a record is read member by member, nine names per record.
