@@ -128,7 +128,7 @@ std::optional<QuestJson> Fail(std::string& error, std::string what, error_code c
 }
 
 // The whole text as one document. It costs about six bytes of parser memory per byte of
-// text, so it only runs when the batched reader below meets something it does not take on
+// text, so it only runs when the direct reader below meets something it does not take on
 // (an error to explain, an escaped root key); its verdict and its messages are the reference.
 std::optional<QuestJson> ParseWhole(std::string_view text, std::string& error) {
     simdjson::padded_string padded(text);
@@ -193,21 +193,18 @@ std::optional<QuestJson> ParseWhole(std::string_view text, std::string& error) {
     return out;
 }
 
-// The usual load: the root is walked by a small scanner and the "questions" array is handed
-// to the parser a batch of whole records at a time, so the parser's buffers are sized to a
-// batch instead of to the file. Read() only says yes to a text the whole-document parse
-// would take with the same result; on anything else it says no and that parse decides.
-class BatchedReader {
+// The usual load: one pass over the text that reads the records as a database is written
+// (members of plain strings and whole numbers, any unknown member skipped), with no parse
+// tree between the text and the records. Read() only says yes to a text the whole-document
+// parse would take with the same result; on anything else (a fraction, a mistyped value, a
+// surrogate escape, a malformed text) it says no and that parse decides.
+class DirectReader {
  public:
-    explicit BatchedReader(std::string_view text)
-        : p_(text.data()),
-          end_(text.data() + text.size()),
-          text_(text),
-          batchBytes_(std::clamp(text.size() / kBatchShare, kMinBatchBytes, kMaxBatchBytes)) {}
+    explicit DirectReader(std::string_view text)
+        : p_(text.data()), end_(text.data() + text.size()), text_(text) {}
 
     bool Read(QuestJson& out) {
-        // Stage one checks the encoding of what it parses; the scanner skips the rest of
-        // the root, so the whole text is checked here once.
+        // The whole text's encoding is checked once here; the reader itself reads bytes.
         if (!simdjson::validate_utf8(text_.data(), text_.size())) return false;
         SkipSpace();
         if (!Take('{')) return false;
@@ -216,10 +213,7 @@ class BatchedReader {
         bool found = false;
         for (;;) {
             std::string_view key;
-            if (!ReadPlainKey(key)) return false;
-            SkipSpace();
-            if (!Take(':')) return false;
-            SkipSpace();
+            if (!ReadName(key)) return false;
             if (key == "questions") {
                 // A repeated member is read again, and the last one is what stays.
                 out.questions.clear();
@@ -241,35 +235,37 @@ class BatchedReader {
     }
 
  private:
-    // Parser memory is about six bytes per byte parsed. A batch of a sixty-fourth of the
-    // text keeps it a tenth of what the records themselves take, and the cap keeps it near
-    // 400 KB however large the edition; even the smallest batch holds several records, so
-    // the per-batch setup does not show.
-    static constexpr size_t kBatchShare = 64;
-    static constexpr size_t kMinBatchBytes = 2 * 1024;
-    static constexpr size_t kMaxBatchBytes = 64 * 1024;
     static constexpr int kMaxDepth = 1024;  // the parser's own default limit
+    // A record's values stand inside the root, the list and the record: nested values
+    // there meet the parser's limit that much sooner.
+    static constexpr int kRecordDepth = 3;
+    static constexpr std::ptrdiff_t kRecordsPerBlock = 32;
 
     static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
     void SkipSpace() {
-        while (p_ < end_ && IsSpace(*p_)) ++p_;
+        if (p_<end_&& static_cast<unsigned char>(*p_)> ' ') return;  // most gaps are none
+        SkipSpaceRun();
+    }
+    void SkipSpaceRun() {
+        // A written database's indentation is stepped over eight blanks at a time.
+        constexpr uint64_t kEightBlanks = 0x2020202020202020ULL;
+        const char* p = p_;
+        while (p < end_) {
+            const char c = *p;
+            if (c == ' ') {
+                uint64_t word = 0;
+                while (end_ - p >= 8 && (std::memcpy(&word, p, 8), word == kEightBlanks)) p += 8;
+                while (p < end_ && *p == ' ') ++p;
+            } else if (c == '\n' || c == '\r' || c == '\t') {
+                ++p;
+            } else {
+                break;
+            }
+        }
+        p_ = p;
     }
     bool Take(char c) {
         if (p_ == end_ || *p_ != c) return false;
-        ++p_;
-        return true;
-    }
-
-    // A root key without escapes, which reads the same raw as decoded.
-    bool ReadPlainKey(std::string_view& key) {
-        if (!Take('"')) return false;
-        const char* begin = p_;
-        while (p_ < end_ && *p_ != '"') {
-            if (*p_ == '\\' || static_cast<unsigned char>(*p_) < 0x20) return false;
-            ++p_;
-        }
-        if (p_ == end_) return false;
-        key = std::string_view(begin, static_cast<size_t>(p_ - begin));
         ++p_;
         return true;
     }
@@ -362,190 +358,242 @@ class BatchedReader {
         }
     }
 
-    // Where the bytes that steer the record scanner stand in a block of 64: quotes,
-    // backslashes, opening and closing brackets, one bit per byte.
-    struct BlockMasks {
-        uint64_t quote = 0;
-        uint64_t backslash = 0;
-        uint64_t bracket = 0;
-    };
-
-    static BlockMasks Classify(const char* block) {
-        BlockMasks m;
+    // From `p` to the first quote, backslash or control byte of a string, or to `end`.
+    static const char* PlainRun(const char* p, const char* end) {
 #if defined(__SSE2__)
         const __m128i quote = _mm_set1_epi8('"');
         const __m128i backslash = _mm_set1_epi8('\\');
-        // '[' and ']' are '{' and '}' without the 0x20 bit, and no other byte is.
-        const __m128i caseBit = _mm_set1_epi8(0x20);
-        const __m128i open = _mm_set1_epi8('{');
-        const __m128i close = _mm_set1_epi8('}');
-        for (int i = 0; i < 4; ++i) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
-            const __m128i folded = _mm_or_si128(bytes, caseBit);
-            const auto bits = [](__m128i hits) {
-                return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(hits)));
-            };
-            m.quote |= bits(_mm_cmpeq_epi8(bytes, quote)) << (16 * i);
-            m.backslash |= bits(_mm_cmpeq_epi8(bytes, backslash)) << (16 * i);
-            m.bracket |=
-                bits(_mm_or_si128(_mm_cmpeq_epi8(folded, open), _mm_cmpeq_epi8(folded, close)))
-                << (16 * i);
-        }
-#else
-        for (int i = 0; i < 64; ++i) {
-            const char c = block[i];
-            const uint64_t bit = uint64_t{1} << i;
-            if (c == '"') m.quote |= bit;
-            if (c == '\\') m.backslash |= bit;
-            if (c == '{' || c == '}' || c == '[' || c == ']') m.bracket |= bit;
+        const __m128i control = _mm_set1_epi8(0x1F);
+        while (end - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            // A byte is at most 0x1F when the larger of it and 0x1F is 0x1F.
+            const __m128i hits = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                _mm_cmpeq_epi8(_mm_max_epu8(bytes, control), control));
+            if (const int mask = _mm_movemask_epi8(hits)) return p + __builtin_ctz(mask);
+            p += 16;
         }
 #endif
-        return m;
+        while (p < end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20) ++p;
+        return p;
     }
 
-    // The bytes a backslash escapes. Backslashes are rare in a database, so they are walked
-    // one by one; `carry` says the block starts with an escaped byte.
-    static uint64_t Escaped(uint64_t backslash, bool& carry) {
-        uint64_t escaped = 0;
-        if (carry) {
-            escaped = 1;
-            backslash &= ~uint64_t{1};
+    bool Hex4(uint32_t& out) {
+        out = 0;
+        for (int i = 0; i < 4; ++i, ++p_) {
+            if (p_ == end_) return false;
+            const char c = *p_;
+            uint32_t v = 0;
+            if (c >= '0' && c <= '9')
+                v = static_cast<uint32_t>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                v = static_cast<uint32_t>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                v = static_cast<uint32_t>(c - 'A' + 10);
+            else
+                return false;
+            out = out * 16 + v;
         }
-        carry = false;
-        while (backslash != 0) {
-            const int i = __builtin_ctzll(backslash);
-            if (i == 63) {
-                carry = true;
-                break;
-            }
-            escaped |= uint64_t{1} << (i + 1);
-            backslash &= ~(uint64_t{3} << i);
+        return true;
+    }
+
+    static void AppendUtf8(std::string& out, uint32_t cp) {
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
         }
-        return escaped;
     }
 
-    // Bit i set when an odd number of bits at or below i are: the bytes from an opening
-    // quote up to (not including) its closing one.
-    static uint64_t PrefixXor(uint64_t x) {
-        x ^= x << 1;
-        x ^= x << 2;
-        x ^= x << 4;
-        x ^= x << 8;
-        x ^= x << 16;
-        x ^= x << 32;
-        return x;
-    }
-
-    // From a record's '{' to just after its matching '}'. Only strings and nesting are
-    // followed, 64 bytes at a time: the parser reads the record afterwards and answers for
-    // the rest.
-    bool SkipRecord() {
-        char closers[kMaxDepth];
-        int depth = 0;
-        bool escapeCarry = false;
-        uint64_t inString = 0;  // all ones when the block starts inside a string
-        char tail[64];
-        for (const char* p = p_; p < end_; p += 64) {
-            const char* block = p;
-            if (end_ - p < 64) {
-                std::memset(tail, ' ', sizeof(tail));
-                std::memcpy(tail, p, static_cast<size_t>(end_ - p));
-                block = tail;
-            }
-            const BlockMasks m = Classify(block);
-            const uint64_t quotes = m.quote & ~Escaped(m.backslash, escapeCarry);
-            const uint64_t strings = PrefixXor(quotes) ^ inString;
-            inString = static_cast<uint64_t>(static_cast<int64_t>(strings) >> 63);
-            for (uint64_t brackets = m.bracket & ~strings; brackets != 0;
-                 brackets &= brackets - 1) {
-                const int i = __builtin_ctzll(brackets);
-                const char c = block[i];
-                if (c == '{' || c == '[') {
-                    if (depth == kMaxDepth) return false;
-                    closers[depth++] = c == '{' ? '}' : ']';
-                } else {
-                    if (depth == 0 || closers[--depth] != c) return false;
-                    if (depth == 0) {
-                        p_ = p + i + 1;
-                        return true;
-                    }
+    // A string, its escapes decoded, into `out`. A raw control byte is malformed; a
+    // surrogate or NUL escape is left to the parser, which answers for how those read.
+    bool ReadString(std::string& out) {
+        out.clear();
+        if (!Take('"')) return false;
+        for (;;) {
+            const char* run = p_;
+            p_ = PlainRun(p_, end_);
+            out.append(run, static_cast<size_t>(p_ - run));
+            if (p_ == end_) return false;
+            const char c = *p_++;
+            if (c == '"') return true;
+            if (c != '\\' || p_ == end_) return false;
+            switch (*p_++) {
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'u': {
+                    uint32_t cp = 0;
+                    if (!Hex4(cp) || cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+                    AppendUtf8(out, cp);
+                    break;
                 }
+                default:
+                    return false;
             }
         }
-        return false;
+    }
+
+    bool ReadText(std::string& out) { return p_ < end_ && *p_ == '"' && ReadString(out); }
+
+    // A member's name and the colon after it; the value's first byte comes next.
+    bool ReadName(std::string_view& key) {
+        if (!ReadKey(key)) return false;
+        SkipSpace();
+        if (!Take(':')) return false;
+        SkipSpace();
+        return true;
+    }
+
+    // A member name: as it stands in the text when it has no escape, decoded otherwise.
+    bool ReadKey(std::string_view& key) {
+        if (p_ == end_ || *p_ != '"') return false;
+        const char* begin = p_ + 1;
+        const char* stop = PlainRun(begin, end_);
+        if (stop != end_ && *stop == '"') {
+            key = std::string_view(begin, static_cast<size_t>(stop - begin));
+            p_ = stop + 1;
+            return true;
+        }
+        if (!ReadString(key_)) return false;
+        key = key_;
+        return true;
+    }
+
+    // A whole number as JSON writes it, read as the parser reads it: a value outside 32 bits
+    // reads 0. A fraction, an exponent or more digits than 64 bits hold are the parser's.
+    bool ReadWhole(int32_t& out) {
+        const bool negative = Take('-');
+        if (p_ == end_ || *p_ < '0' || *p_ > '9') return false;
+        int64_t value = 0;
+        if (*p_ == '0') {
+            ++p_;
+        } else {
+            for (int digits = 0; p_ < end_ && *p_ >= '0' && *p_ <= '9'; ++p_) {
+                if (++digits > 18) return false;
+                value = value * 10 + (*p_ - '0');
+            }
+        }
+        if (p_ != end_ && !IsSpace(*p_) && *p_ != ',' && *p_ != '}' && *p_ != ']') return false;
+        if (negative) value = -value;
+        out = FitsInt32(static_cast<double>(value)) ? static_cast<int32_t>(value) : 0;
+        return true;
+    }
+
+    // Members are matched by name wherever they stand; a repeated member's last value wins,
+    // and members we do not know are skipped, their values checked as JSON.
+    bool ReadRecord(Quest& quest) {
+        if (!Take('{')) return false;
+        SkipSpace();
+        if (Take('}')) return true;
+        for (;;) {
+            std::string_view key;
+            if (!ReadName(key)) return false;
+            bool ok = true;
+            const char first = key.empty() ? '\0' : key[0];
+            if (key.size() == 1 && first == 'q')
+                ok = ReadText(quest.q);
+            else if (key.size() == 2 && first == 'a' && key[1] >= '1' && key[1] <= '4')
+                ok = ReadText(key[1] == '1'   ? quest.a1
+                              : key[1] == '2' ? quest.a2
+                              : key[1] == '3' ? quest.a3
+                                              : quest.a4);
+            else if (key.size() == 1 && first == 'p')
+                ok = ReadText(quest.p);
+            else if (key.size() == 2 && first == 'i' && key[1] == 'd')
+                ok = ReadWhole(quest.id);
+            else if (key.size() == 1 && first == 'd')
+                ok = ReadWhole(quest.d);
+            else if (key.size() == 1 && first == 'c')
+                ok = ReadWhole(quest.c);
+            else
+                ok = SkipValue(kRecordDepth);
+            if (!ok) return false;
+            SkipSpace();
+            if (Take(',')) {
+                SkipSpace();
+                continue;
+            }
+            return Take('}');
+        }
     }
 
     bool ReadQuestions(QuestJson& out) {
         if (!Take('[')) return false;
         SkipSpace();
         if (Take(']')) return true;
-        const char* first = nullptr;  // the batch: records [first, last), `count` of them
-        const char* last = nullptr;
-        size_t count = 0;
+        // Records are made a block at a time, each shared as a part of its block: one
+        // allocation for many records, and a record still held keeps its block alive.
+        std::shared_ptr<Quest[]> block;
+        std::ptrdiff_t used = kRecordsPerBlock;
         for (;;) {
-            if (p_ == end_ || *p_ != '{') return false;
-            const char* begin = p_;
-            if (!SkipRecord()) return false;
-            if (count > 0 && static_cast<size_t>(p_ - first) > batchBytes_) {
-                if (!ParseBatch(first, last, count, out)) return false;
-                count = 0;
+            if (used == kRecordsPerBlock) {
+                block = std::shared_ptr<Quest[]>(new Quest[kRecordsPerBlock]);
+                used = 0;
             }
-            if (count == 0) first = begin;
-            last = p_;
-            ++count;
+            Quest* quest = &block[used++];
+            if (!ReadRecord(*quest)) return false;
+            out.questions.emplace_back(block, quest);
             SkipSpace();
-            if (Take(']')) return ParseBatch(first, last, count, out);
+            if (Take(']')) return true;
             if (!Take(',')) return false;
             SkipSpace();
         }
     }
 
-    // The records between `first` and `last` are parsed as one array, framed in a buffer
-    // that carries the parser's padding; buffer and parser are kept for the next load.
-    bool ParseBatch(const char* first, const char* last, size_t count, QuestJson& out) const {
-        thread_local od::parser parser;
-        thread_local std::string batch;
-        const size_t length = static_cast<size_t>(last - first) + 2;
-        batch.reserve(std::max(length, batchBytes_ + 2) + simdjson::SIMDJSON_PADDING);
-        batch.assign(1, '[');
-        batch.append(first, static_cast<size_t>(last - first));
-        batch.push_back(']');
-        if (parser.capacity() < length) {
-            if (parser.allocate(std::max(length, batchBytes_ + 2))) return false;
-        }
-        od::document doc;
-        if (parser.iterate(batch.data(), batch.size(), batch.capacity()).get(doc)) return false;
-        od::array list;
-        if (doc.get_array().get(list)) return false;
-        size_t read = 0;
-        for (auto element : list) {
-            od::value item;
-            if (element.get(item)) return false;
-            od::object record;
-            if (item.get_object().get(record)) return false;
-            auto quest = std::make_shared<Quest>();
-            if (ReadQuest(record, *quest)) return false;
-            out.questions.push_back(std::move(quest));
-            ++read;
-        }
-        return read == count;
-    }
-
     const char* p_;
     const char* end_;
     std::string_view text_;
-    size_t batchBytes_;
+    std::string key_;  // the member name being read, kept for its buffer
 };
 
 }  // namespace
 
+namespace {
+// Files saved by some editors start with a byte-order mark; the text follows it.
+std::string_view WithoutByteOrderMark(std::string_view text) {
+    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    return text;
+}
+}  // namespace
+
 std::optional<QuestJson> QuestJson::Parse(std::string_view text, std::string& error) {
     error.clear();
-    // Files saved by some editors start with a byte-order mark; the text follows it.
-    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    text = WithoutByteOrderMark(text);
     QuestJson out;
-    if (BatchedReader(text).Read(out)) return out;
+    if (DirectReader(text).Read(out)) return out;
     return ParseWhole(text, error);
+}
+
+std::optional<QuestJson> QuestJson::ParseWholeDocument(std::string_view text, std::string& error) {
+    error.clear();
+    return ParseWhole(WithoutByteOrderMark(text), error);
 }
 
 std::string QuestJson::ToJson() const {

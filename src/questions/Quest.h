@@ -43,6 +43,10 @@ class QuestJson {
     // mistyped string reads empty; the records themselves are not checked. On a text that
     // is not such a database, returns nothing and says why in `error`.
     static std::optional<QuestJson> Parse(std::string_view text, std::string& error);
+    // The same reading through a general JSON parser over the whole document: slower, and
+    // what Parse falls back to on anything its own reader does not take on. The two agree on
+    // every text, records and refusals alike.
+    static std::optional<QuestJson> ParseWholeDocument(std::string_view text, std::string& error);
 
     // Indented JSON with the members of each record in field order, readable by Parse.
     std::string ToJson() const;

@@ -108,6 +108,52 @@ TEST(QuestJson, TextsThatAreNotADatabaseAreRefusedWithAReason) {
     }
 }
 
+// The loader's own reader and the whole-document parse read every text alike: the shapes a
+// written database has, and the odd ones the reader leaves to the parse.
+TEST(QuestJson, TheDirectReaderAndTheWholeDocumentParseAgree) {
+    const std::vector<std::string> records = {
+        R"({"id": 1, "q": "plain", "a1": "a", "a2": "b", "a3": "c", "a4": "d", "d": 1, "c": 2, "p": "9"})",
+        R"({"q": "esc \" \\ \/ \b \f \n \r \t \u00e9 \u20ac \u0041", "a1": "\ud83d\ude00"})",
+        R"({"q": "nul \u0000 inside", "a2": "lone \ud800 half"})",
+        R"({"\u0071": "escaped name", "a\u0031": "x", "qq": "unknown", "": "empty name"})",
+        R"({"id": -0, "d": 0, "c": -2147483648, "p": "0"})",
+        R"({"id": 2147483648, "d": 99999999999999999999, "c": 12345678901234567})",
+        R"({"id": 1.0, "d": 2.5, "c": 1e2, "p": 85})",
+        R"({"id": "7", "q": null, "a1": true, "a2": [], "a3": {}, "a4": ["x", {"y": [1]}]})",
+        R"({"id": 1, "id": 2, "q": "a", "q": "b", "extra": {"deep": [[[[{"z": null}]]]]}})",
+        "{ \"id\"\t:\r\n3 ,\"q\":\"spaced\" }",
+        R"({})",
+        // Malformed: refused by both, with the same reason.
+        R"({"id": 01})",
+        R"({"id": -})",
+        R"({"id": 1,})",
+        R"({"q": "raw)"
+        "\x01"
+        R"( control"})",
+        R"({"q": "bad \x escape"})",
+        R"({"q": "short \u12 escape"})",
+        R"({"id": 1 "q": "x"})",
+        R"({"q": "unterminated})",
+        R"({"extra": [1, 2,]})",
+        R"({"extra": tru})",
+    };
+    for (const std::string& record : records) {
+        const std::string text = "{\"questions\": [" + record + ", {\"id\": 9}]}";
+        SCOPED_TRACE(text);
+        std::string fastError, wholeError;
+        auto fast = QuestJson::Parse(text, fastError);
+        auto whole = QuestJson::ParseWholeDocument(text, wholeError);
+        ASSERT_EQ(fast.has_value(), whole.has_value());
+        EXPECT_EQ(fastError, wholeError);
+        if (!fast) continue;
+        ASSERT_EQ(fast->questions.size(), whole->questions.size());
+        for (size_t i = 0; i < fast->questions.size(); ++i) {
+            const Quest &a = *fast->questions[i], &b = *whole->questions[i];
+            ExpectQuest(a, b.id, b.q, {b.a1, b.a2, b.a3, b.a4}, b.d, b.c, b.p);
+        }
+    }
+}
+
 TEST(QuestJson, WriterIndentsInFieldOrder) {
     QuestJson db;
     db.questions.push_back(std::make_shared<Quest>(
