@@ -137,8 +137,17 @@ TEST(QuestJson, TheDirectReaderAndTheWholeDocumentParseAgree) {
         R"({"extra": [1, 2,]})",
         R"({"extra": tru})",
     };
-    for (const std::string& record : records) {
-        const std::string text = "{\"questions\": [" + record + ", {\"id\": 9}]}";
+    // An unknown member nested about as deep as the parser allows.
+    std::vector<std::string> all = records;
+    for (size_t depth = 1016; depth <= 1026; ++depth)
+        all.push_back("{\"deep\": " + std::string(depth, '[') + std::string(depth, ']') + "}");
+    std::vector<std::string> texts;
+    for (const std::string& record : all)
+        texts.push_back("{\"questions\": [" + record + ", {\"id\": 9}]}");
+    for (size_t depth = 1018; depth <= 1026; ++depth)
+        texts.push_back("{\"deep\": " + std::string(depth, '[') + std::string(depth, ']') +
+                        ", \"questions\": []}");
+    for (const std::string& text : texts) {
         SCOPED_TRACE(text);
         std::string fastError, wholeError;
         auto fast = QuestJson::Parse(text, fastError);
