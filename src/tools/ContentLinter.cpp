@@ -436,12 +436,12 @@ std::vector<ContentLinter::Finding> ContentLinter::Lint(std::string_view edition
                  " should share one");
     }
     if (topLevel_.answers > 0 && topLevel_.numbers > rules_.topLevelNumberShare * topLevel_.answers)
-        warn(nullptr, "top-level-numbers",
-             "at levels 11 to 15, " + std::to_string(topLevel_.numbers) + " of " +
-                 std::to_string(topLevel_.answers) + " right answers (" +
-                 std::to_string(std::lround(100.0 * topLevel_.numbers / topLevel_.answers)) +
-                 "%) are bare numbers; at most " +
-                 std::to_string(std::lround(100 * rules_.topLevelNumberShare)) + "% should be");
+        add(nullptr, "top-level-numbers",
+            "at levels 11 to 15, " + std::to_string(topLevel_.numbers) + " of " +
+                std::to_string(topLevel_.answers) + " right answers (" +
+                std::to_string(std::lround(100.0 * topLevel_.numbers / topLevel_.answers)) +
+                "%) are bare numbers; at most " +
+                std::to_string(std::lround(100 * rules_.topLevelNumberShare)) + "% should be");
 
     const int32_t minimum = rules_.MinimumFor(edition);
     for (int32_t d = 1; d <= 15; ++d) {

@@ -2,9 +2,10 @@
 // The content rules an edition's question database must meet before it ships: enough
 // questions at every difficulty, no question twice, four distinct answers, a right
 // answer and a percentage that read, unique ids, and every text fitting its box in the
-// game's own font at the game's sizes, measured by the screen that draws it. Warnings name
-// what a person should look at (a share of number answers above the bound, near-duplicates,
-// an answer used too often, typography) without holding the edition back.
+// game's own font at the game's sizes, measured by the screen that draws it; the
+// language's typography, a percentage inside its level's band and few bare numbers at the
+// top levels. Warnings name what only a reader can tell from a choice (near-duplicates, an
+// answer used too often) without holding the edition back.
 
 #include <cstdint>
 #include <map>
@@ -32,8 +33,8 @@ class ContentLinter {
         host::Font font = host::Font::MontserratSemiBold;
         host::Font latoFont = host::Font::LatoBold;
         std::vector<std::string> latoEditions{"RU", "GR"};
-        int32_t minimumPerDifficulty = 12;
-        std::map<std::string, int32_t, std::less<>> minimumFor{{"EN", 40}, {"GB", 40}};
+        int32_t minimumPerDifficulty = 40;
+        std::map<std::string, int32_t, std::less<>> minimumFor{{"EN", 100}};
         // At levels 11..15 at most this share of right answers may be bare numbers.
         double topLevelNumberShare = 0.2;
         // Two question texts this similar (NearDuplicates, 0..1) are named as near-duplicates.

@@ -90,7 +90,7 @@ std::vector<Typography::Problem> Typography::Check(std::string_view edition,
         }
         if (foreign < cps.size()) {
             out.push_back(
-                {true, "quotes",
+                {false, "quotes",
                  (cps[foreign] == kStraight ? std::string("a straight quote")
                                             : "the quotation mark " + Char(cps[foreign])) +
                      " at " + Around(cps, foreign) + "; this edition quotes with " +
@@ -143,7 +143,7 @@ std::vector<Typography::Problem> Typography::Check(std::string_view edition,
             if (cp == U'»' && (i == 0 || !IsNoBreak(cps[i - 1]))) miss(i);
         }
         if (count > 0)
-            out.push_back({true, "french-spacing",
+            out.push_back({false, "french-spacing",
                            std::to_string(count) + (count == 1 ? " place wants" : " places want") +
                                " a no-break space (U+202F, or at least U+00A0), first " +
                                Char(cps[first]) + " at " + Around(cps, first)});

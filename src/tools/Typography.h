@@ -14,7 +14,7 @@ class Typography {
         char32_t open, close;
     };
     struct Problem {
-        bool warning = true;
+        bool warning = false;
         std::string rule;  // "quotes", "quote-balance", "french-spacing"
         std::string message;
     };

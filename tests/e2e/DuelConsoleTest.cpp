@@ -110,8 +110,10 @@ class DuelConsole : public ::testing::Test {
 
 // Two duels given up at once (each recorded as lost, nothing paid), then one against a bot
 // that plays by its ordinary tables, all twelve questions answered right and won on money.
+// The seed is one whose bot lasts all twelve questions of the shipped EN bank; a change of
+// the bank may call for another.
 TEST_F(DuelConsole, AFullTwelveQuestionDuelIsWonPaidAndRecorded) {
-    auto game = Game(14);
+    auto game = Game(2);
     for (int k = 1; k <= 2; ++k) {
         SCOPED_TRACE("given up " + std::to_string(k));
         ASSERT_TRUE(StartDuel(*game));

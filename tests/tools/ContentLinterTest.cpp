@@ -95,9 +95,9 @@ TEST_F(ContentLinterTest, TheCleanFixtureAndTheDefaultCountsPerEdition) {
     const QuestJson clean = ReadDatabase(Fixture("lint/GB.json"));
     EXPECT_TRUE(linter.Lint("GB", clean).empty());
 
-    // The shipped minimums: 40 a difficulty for EN and GB, 12 for the others.
+    // The shipped minimums: 100 a difficulty for EN, 40 for the others.
     ContentLinter shipped(ContentLinter::Rules{}, Screen());
-    for (auto [edition, minimum] : {std::pair{"GB", 40}, {"EN", 40}, {"DE", 12}, {"TRI", 12}}) {
+    for (auto [edition, minimum] : {std::pair{"GB", 40}, {"EN", 100}, {"DE", 40}, {"TRI", 40}}) {
         const auto findings = shipped.Lint(edition, clean);
         ASSERT_EQ(findings.size(), 15u) << edition;
         EXPECT_EQ(findings[0].Text(),
@@ -167,7 +167,7 @@ TEST(ContentLinterRules, SettingsOverTheDefaults) {
     EXPECT_EQ(rules.answer.height, 110);
     EXPECT_EQ(rules.question.minFontSize, 30);
     EXPECT_EQ(rules.MinimumFor("EN"), 45);
-    EXPECT_EQ(rules.MinimumFor("GB"), 40);
+    EXPECT_EQ(rules.MinimumFor("GB"), 10);
     EXPECT_EQ(rules.MinimumFor("PL"), 10);
     EXPECT_EQ(rules.FontFor("VIE"), host::Font::LatoBold);
     EXPECT_EQ(rules.FontFor("RU"), host::Font::LatoBold);

@@ -62,7 +62,7 @@ TEST_F(ContentRulesTest, EachRuleCatchesItsBadFixtureAndPassesItsGoodOne) {
         Expected expected;
     };
     const Case cases[] = {
-        {"EN", "numbers-bad.json", "numbers-good.json", {{-1, "top-level-numbers", true}}},
+        {"EN", "numbers-bad.json", "numbers-good.json", {{-1, "top-level-numbers", false}}},
         {"EN",
          "near-bad.json",
          "near-good.json",
@@ -74,10 +74,10 @@ TEST_F(ContentRulesTest, EachRuleCatchesItsBadFixtureAndPassesItsGoodOne) {
         {"FR",
          "FR-bad.json",
          "FR-good.json",
-         {{1, "french-spacing", true},
-          {2, "french-spacing", true},
-          {3, "french-spacing", true},
-          {4, "quotes", true}}},
+         {{1, "french-spacing", false},
+          {2, "french-spacing", false},
+          {3, "french-spacing", false},
+          {4, "quotes", false}}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.bad);
@@ -91,8 +91,8 @@ TEST_F(ContentRulesTest, TheFindingsSayWhatAndWhere) {
     std::map<int32_t, std::string> text;
     for (const auto& f : LintFixture("EN", "numbers-bad.json")) text[-1] = f.Text();
     EXPECT_EQ(text[-1],
-              "EN [top-level-numbers] warning: at levels 11 to 15, 3 of 10 right answers (30%) "
-              "are bare numbers; at most 20% should be");
+              "EN [top-level-numbers] at levels 11 to 15, 3 of 10 right answers (30%) are bare "
+              "numbers; at most 20% should be");
 
     for (const auto& f : LintFixture("EN", "near-bad.json")) text[f.id] = f.Text();
     EXPECT_NE(text[11].find("is nearly id 1's \"Who painted the Mona Lisa?\" (similarity 1.00)"),
@@ -223,19 +223,19 @@ TEST(TypographyTest, QuotesPerEdition) {
     };
     const Case cases[] = {
         {"DE", "Wer schrieb „Faust“?", {}},
-        {"DE", "Wer schrieb «Faust»?", {"quotes"}},
+        {"DE", "Wer schrieb «Faust»?", {"!quotes"}},
         {"DE", "Wer schrieb „Faust?", {"!quote-balance"}},
         {"DE", "Wer schrieb Faust“?", {"!quote-balance"}},
         {"EN", "Who wrote “Hamlet”?", {}},
-        {"EN", "Who wrote \"Hamlet\"?", {"quotes"}},
+        {"EN", "Who wrote \"Hamlet\"?", {"!quotes"}},
         {"EN", "Who said “Ask “not” what”?", {}},
         {"BR", "Quem escreveu “Dom Casmurro”?", {}},
-        {"PR", "Quem escreveu \"Os Lusíadas\"?", {"quotes"}},
+        {"PR", "Quem escreveu \"Os Lusíadas\"?", {"!quotes"}},
         {"RU", "Кто написал «Войну и мир»?", {}},
         {"RU", "Кто сказал «„Да“ и нет»?", {}},
-        {"RU", "Кто написал “Войну и мир”?", {"quotes"}},
+        {"RU", "Кто написал “Войну и мир”?", {"!quotes"}},
         {"PL", "Kto napisał „Pana Tadeusza”?", {}},
-        {"PL", "Kto napisał „Pana Tadeusza“?", {"quotes"}},
+        {"PL", "Kto napisał „Pana Tadeusza“?", {"!quotes"}},
         {"NL", "Wie schreef „Max Havelaar”?", {}},
         {"GR", "Ποιος έγραψε «Ζορμπά»;", {}},
         {"IT", "Chi ha scritto «I promessi sposi» e “Il Principe”?", {}},
@@ -272,7 +272,7 @@ TEST(TypographyTest, FrenchSpacing) {
         }
         ASSERT_EQ(problems.size(), 1u) << text;
         EXPECT_EQ(problems[0].rule, "french-spacing");
-        EXPECT_TRUE(problems[0].warning);
+        EXPECT_FALSE(problems[0].warning);
         EXPECT_EQ(problems[0].message.rfind(std::to_string(places) + " place", 0), 0u)
             << text << ": " << problems[0].message;
     }
@@ -281,20 +281,27 @@ TEST(TypographyTest, FrenchSpacing) {
     EXPECT_TRUE(Typography::Check("DE", "Wie spät ist es ?").empty());
 }
 
-TEST_F(ContentRulesTest, TheCommandPrintsWarningsAndExitsZeroOnThemAlone) {
-    Outcome warned = Tools(
+TEST_F(ContentRulesTest, TheCommandFailsOnTypographyAndNumbersAndPassesOnWarningsAlone) {
+    // Typography and the share of bare numbers are errors.
+    Outcome failed = Tools(
         {"lint", "FR=" + Fixture("lint/FR-bad.json"), "EN=" + Fixture("lint/numbers-bad.json"),
          "--set", "lint.minimumPerDifficulty.FR=0", "--set", "lint.minimumPerDifficulty.EN=0"});
-    EXPECT_EQ(warned.exitCode, 0) << warned.err;
-    EXPECT_NE(warned.out.find("FR id 1 [french-spacing] warning: "), std::string::npos)
-        << warned.out;
-    EXPECT_NE(warned.out.find("EN [top-level-numbers] warning: "), std::string::npos);
-    EXPECT_NE(warned.err.find("[Lint] EN: bare numbers are 3 of 10 right answers at levels 11 "
+    EXPECT_EQ(failed.exitCode, 1) << failed.err;
+    EXPECT_NE(failed.out.find("FR id 1 [french-spacing] the question: "), std::string::npos)
+        << failed.out;
+    EXPECT_NE(failed.out.find("EN [top-level-numbers] at levels 11 to 15"), std::string::npos);
+    EXPECT_NE(failed.err.find("[Lint] EN: bare numbers are 3 of 10 right answers at levels 11 "
                               "to 15 (30%)"),
               std::string::npos)
-        << warned.err;
-    EXPECT_NE(warned.err.find("0 findings and 5 warnings in 2 editions"), std::string::npos)
-        << warned.err;
+        << failed.err;
+    EXPECT_NE(failed.err.find("5 findings and 0 warnings in 2 editions"), std::string::npos)
+        << failed.err;
+    // A right answer used too often is a warning: it may rightly come back.
+    Outcome warned = Tools({"lint", "EN=" + Fixture("lint/answers-bad.json"), "--set",
+                            "lint.minimumPerDifficulty.EN=0"});
+    EXPECT_EQ(warned.exitCode, 0) << warned.err;
+    EXPECT_NE(warned.out.find("EN id 1 [same-right-answer] warning: "), std::string::npos)
+        << warned.out;
 
     // A quotation that never closes is an error.
     QuestJson db = ReadDatabase(Fixture("lint/FR-good.json"));
