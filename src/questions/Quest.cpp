@@ -243,7 +243,8 @@ class DirectReader {
 
     static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
     void SkipSpace() {
-        if (p_<end_&& static_cast<unsigned char>(*p_)> ' ') return;  // most gaps are none
+        // Most gaps between tokens are none: a byte above the blank is already the next.
+        if (p_ != end_ && static_cast<unsigned char>(*p_) > 0x20) return;
         SkipSpaceRun();
     }
     void SkipSpaceRun() {
