@@ -16,6 +16,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "host/utf8.h"
+
 namespace {
 
 namespace od = simdjson::ondemand;
@@ -398,19 +400,6 @@ class DirectReader {
         return true;
     }
 
-    static void AppendUtf8(std::string& out, uint32_t cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-
     // A string, its escapes decoded, into `out`. A raw control byte is malformed; a
     // surrogate or NUL escape is left to the parser, which answers for how those read.
     bool ReadString(std::string& out) {
@@ -452,7 +441,7 @@ class DirectReader {
                 case 'u': {
                     uint32_t cp = 0;
                     if (!Hex4(cp) || cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-                    AppendUtf8(out, cp);
+                    host::Utf8::Append(cp, out);
                     break;
                 }
                 default:

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdint>
 
+#include "host/utf8.h"
+
 namespace {
 
 // Latin-1 Supplement and Latin Extended-A, U+00C0 to U+017F: each letter's base letter, or
@@ -158,23 +160,7 @@ std::vector<char32_t> ContentText::Decode(std::string_view text) {
     return out;
 }
 
-void ContentText::Encode(char32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
+void ContentText::Encode(char32_t cp, std::string& out) { host::Utf8::Append(cp, out); }
 
 size_t ContentText::Characters(std::string_view text) {
     return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {

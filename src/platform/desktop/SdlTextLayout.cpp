@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/utf8.h"
+
 namespace desktop {
 
 namespace {
@@ -41,24 +43,6 @@ uint32_t Decode(std::string_view s, size_t& i) {
     for (int k = 0; k < extra && i < s.size(); ++k, ++i)
         cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
     return cp;
-}
-
-void Encode(uint32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 uint32_t UpperOf(uint32_t c) {
@@ -235,7 +219,7 @@ std::string SdlTextLayout::Upper(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     size_t i = 0;
-    while (i < utf8.size()) Encode(UpperOf(Decode(utf8, i)), out);
+    while (i < utf8.size()) host::Utf8::Append(UpperOf(Decode(utf8, i)), out);
     return out;
 }
 
